@@ -1,0 +1,30 @@
+# The two commands a new user needs: `make run` and `make test`.
+.PHONY: deps configure build run test bench asan format
+JOBS ?= $(shell nproc)
+
+deps:
+	@./tools/install-deps.sh
+
+configure:
+	@cmake --preset default >/dev/null
+
+build: configure
+	@cmake --build --preset default -j $(JOBS)
+
+run: deps build
+	./build/schoolday $(ARGS)
+
+test: deps build
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+bench: deps build
+	@for b in build/bench/bench_*; do \
+	  [ -x "$$b" ] || continue; echo "== $$b"; "$$b" --benchmark_repetitions=5 \
+	    --benchmark_report_aggregates_only=true || exit 1; done
+
+asan: deps
+	cmake --preset asan >/dev/null && cmake --build --preset asan -j $(JOBS) && \
+	  cd build-asan && ctest --output-on-failure -j $(JOBS) -L unit
+
+format:
+	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
