@@ -21,6 +21,8 @@ AssertHandler SetAssertHandler(AssertHandler handler) {
   return previous;
 }
 
-void AssertFailed(const char* file, int line, const char* message) { g_handler(file, line, message); }
+void AssertFailed(const char* file, int line, const char* message) {
+  g_handler(file, line, message);
+}
 
 }  // namespace sd

@@ -14,7 +14,7 @@ namespace sd {
 
 // Dereferencing an empty Ref<T>: a reference never assigned or whose target was destroyed.
 class MissingReference : public std::runtime_error {
-public:
+ public:
   explicit MissingReference(const std::string& what) : std::runtime_error(what) {}
 };
 
@@ -25,7 +25,7 @@ void AssertFailed(const char* file, int line, const char* message);
 
 }  // namespace sd
 
-#define SD_ASSERT(cond, message)                                 \
-  do {                                                           \
+#define SD_ASSERT(cond, message)                                  \
+  do {                                                            \
     if (!(cond)) ::sd::AssertFailed(__FILE__, __LINE__, message); \
   } while (false)

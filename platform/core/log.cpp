@@ -44,7 +44,9 @@ void Log::SetClock(Clock clock) {
   State().clock = clock;
 }
 
-size_t Log::ErrorCount() { return State().errors.load(std::memory_order_relaxed); }
+size_t Log::ErrorCount() {
+  return State().errors.load(std::memory_order_relaxed);
+}
 
 std::string ConsoleSink::Format(LogLevel level, double time, std::string_view message) {
   const char* word = level == LogLevel::Error     ? "error: "
@@ -85,13 +87,14 @@ std::vector<std::string> CaptureSink::Errors() const {
   return out;
 }
 
-bool CaptureSink::Contains(std::string_view text) const { return Count(text) > 0; }
+bool CaptureSink::Contains(std::string_view text) const {
+  return Count(text) > 0;
+}
 
 bool CaptureSink::ContainsSubstring(std::string_view fragment) const {
   std::lock_guard lock(mutex_);
-  return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
-    return e.text.find(fragment) != std::string::npos;
-  });
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const Entry& e) { return e.text.find(fragment) != std::string::npos; });
 }
 
 size_t CaptureSink::Count(std::string_view text) const {

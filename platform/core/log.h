@@ -15,14 +15,14 @@ namespace sd {
 enum class LogLevel { Info, Warning, Error };
 
 class LogSink {
-public:
+ public:
   virtual ~LogSink() = default;
   // `time` is the unscaled time since launch of the frame that logs.
   virtual void Write(LogLevel level, double time, std::string_view message) = 0;
 };
 
 class Log {
-public:
+ public:
   static void Info(std::string_view message) { Write(LogLevel::Info, message); }
   static void Warning(std::string_view message) { Write(LogLevel::Warning, message); }
   static void Error(std::string_view message) { Write(LogLevel::Error, message); }
@@ -53,18 +53,18 @@ public:
 
 // Prints "[   3.017] message", "[   3.017] error: message", "[   3.017] warning: message".
 class ConsoleSink final : public LogSink {
-public:
+ public:
   explicit ConsoleSink(std::FILE* out) : out_(out) {}
   void Write(LogLevel level, double time, std::string_view message) override;
   static std::string Format(LogLevel level, double time, std::string_view message);
 
-private:
+ private:
   std::FILE* out_;
 };
 
 // Keeps every entry; tests assert on it. Registers itself for its lifetime.
 class CaptureSink final : public LogSink {
-public:
+ public:
   struct Entry {
     LogLevel level;
     double time;
@@ -84,7 +84,7 @@ public:
   size_t Count(std::string_view text) const;
   void Clear();
 
-private:
+ private:
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;
 };

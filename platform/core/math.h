@@ -31,7 +31,9 @@ inline const Vec3 kRight{1, 0, 0};
 inline const Quat kIdentity{1, 0, 0, 0};
 
 Quat Euler(Vec3 degrees);
-inline Quat Euler(float x, float y, float z) { return Euler(Vec3{x, y, z}); }
+inline Quat Euler(float x, float y, float z) {
+  return Euler(Vec3{x, y, z});
+}
 // Euler angles in [0, 360) such that Euler(ToEuler(q)) == q.
 Vec3 ToEuler(Quat q);
 Quat AngleAxis(float degrees, Vec3 axis);
@@ -39,7 +41,7 @@ Quat AngleAxis(float degrees, Vec3 axis);
 Quat LookRotation(Vec3 forward, Vec3 up = kUp);
 Quat Slerp(Quat a, Quat b, float t);  // t clamped to 0..1
 Quat RotateTowards(Quat from, Quat to, float maxDegrees);
-float Angle(Quat a, Quat b);  // degrees
+float Angle(Quat a, Quat b);      // degrees
 float Angle(Vec3 from, Vec3 to);  // degrees, 0..180
 float SignedAngle(Vec3 from, Vec3 to, Vec3 axis);
 

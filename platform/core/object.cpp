@@ -9,7 +9,8 @@ Object::~Object() {
 }
 
 const std::shared_ptr<detail::Anchor>& Object::anchor() const {
-  if (!anchor_) anchor_ = std::make_shared<detail::Anchor>(detail::Anchor{const_cast<Object*>(this)});
+  if (!anchor_)
+    anchor_ = std::make_shared<detail::Anchor>(detail::Anchor{const_cast<Object*>(this)});
   return anchor_;
 }
 

@@ -22,7 +22,7 @@ struct Anchor {
 
 // Base of SceneObject and Component: identity and destruction state.
 class Object {
-public:
+ public:
   Object() = default;
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
@@ -33,24 +33,24 @@ public:
   // Shared anchor, created on first use so objects nobody references cost nothing.
   const std::shared_ptr<detail::Anchor>& anchor() const;
 
-protected:
+ protected:
   friend class Engine;
   friend class Scene;
   bool destroyPending_ = false;
 
-private:
+ private:
   mutable std::shared_ptr<detail::Anchor> anchor_;
 };
 
 template <class T>
 class Ref {
-public:
+ public:
   Ref() = default;
   Ref(std::nullptr_t) {}
   Ref(T* target) { Reset(target); }  // NOLINT: implicit, as a plain reference would be
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : anchor_(other.anchor_), ptr_(other.ptr_), field_(other.field_) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+      : anchor_(other.anchor_), ptr_(other.ptr_), field_(other.field_) {}
 
   void Reset(T* target = nullptr) {
     ptr_ = target;
@@ -75,7 +75,7 @@ public:
   friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
   friend bool operator==(const Ref& a, std::nullptr_t) { return a.get() == nullptr; }
 
-private:
+ private:
   template <class U>
   friend class Ref;
   T* checked() const {

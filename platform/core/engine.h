@@ -1,0 +1,282 @@
+#pragma once
+// The engine: scenes, the frame loop, callback lists, routines, delayed calls and destruction.
+//
+// Frame order (Engine::Step), which game code depends on:
+//   1. input          systems' OnInput (script steps, devices, service polls)
+//   2. Start          for components enabled since the last frame
+//   3. fixed steps    FixedUpdate, then systems' OnFixedStep (physics and its triggers), per
+//                     0.02 s of accumulated scaled time, at most maxFixedSteps per frame
+//   4. Update
+//   5. routines       resumed (next frame, timed waits, predicates)
+//   6. delayed calls  Invoke
+//   7. animation      systems' OnAnimate (root motion, OnAnimatorMove)
+//   8. timelines      systems' OnTimelines
+//   9. LateUpdate
+//  10. render         systems' OnRender
+//  11. destruction    of objects destroyed this frame
+//  12. scene switch   a pending Load, or a finished LoadAsync
+// Frame 0 runs at time 0 with a delta time of 0.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/scene_object.h"
+#include "platform/core/time.h"
+
+namespace sd {
+
+namespace detail {
+class Scheduler;
+class CallbackLists;
+}  // namespace detail
+
+class Scene {
+ public:
+  explicit Scene(std::string name, int buildIndex = -1)
+      : name_(std::move(name)), buildIndex_(buildIndex) {}
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& name() const { return name_; }
+  int buildIndex() const { return buildIndex_; }
+  // A live scene runs its objects; a staged one (being loaded, or a template being built)
+  // holds them without callbacks.
+  bool live() const { return live_; }
+
+  SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+  size_t rootCount() const { return roots_.size(); }
+  SceneObject& root(size_t i) const { return *roots_[i]; }
+  // An object by "a/b/c" path of names from the root, inactive ones included.
+  SceneObject* FindPath(std::string_view path) const;
+
+ private:
+  friend class Engine;
+  friend class SceneObject;
+  friend class Transform;
+  std::string name_;
+  int buildIndex_;
+  bool live_ = false;
+  std::vector<std::unique_ptr<SceneObject>> roots_;
+};
+
+// A scene being built, possibly over several frames.
+class SceneJob {
+ public:
+  virtual ~SceneJob() = default;
+  // Builds some more into `scene` (staged); true when finished. Errors are logged by the job.
+  virtual bool Step(Scene& scene) = 0;
+  virtual float progress() const = 0;  // 0..1
+  // False when the scene could not be built (it then does not replace the current one).
+  virtual bool ok() const { return true; }
+};
+
+// Where scenes come from: scene files (platform/reflect) or code (tests).
+class SceneSource {
+ public:
+  virtual ~SceneSource() = default;
+  virtual int BuildIndex(std::string_view name) const = 0;  // -1: not a scene
+  virtual std::string NameOf(int buildIndex) const = 0;     // "" when none
+  virtual std::unique_ptr<SceneJob> Begin(std::string_view name) = 0;
+};
+
+// Where templates come from; Build creates the template's root (staged) in `scene`.
+class TemplateSource {
+ public:
+  virtual ~TemplateSource() = default;
+  virtual SceneObject* Build(std::string_view name, Scene& scene) = 0;  // nullptr: logged error
+};
+
+// Scenes and templates given as functions, for tests and tools.
+class CodeSceneSource final : public SceneSource, public TemplateSource {
+ public:
+  using Builder = std::function<void(Scene&)>;
+  using TemplateBuilder = std::function<SceneObject&(Scene&)>;
+  void AddScene(std::string name, Builder build);
+  void AddTemplate(std::string name, TemplateBuilder build);
+  int BuildIndex(std::string_view name) const override;
+  std::string NameOf(int buildIndex) const override;
+  std::unique_ptr<SceneJob> Begin(std::string_view name) override;
+  SceneObject* Build(std::string_view name, Scene& scene) override;
+
+ private:
+  std::vector<std::pair<std::string, Builder>> scenes_;
+  std::vector<std::pair<std::string, TemplateBuilder>> templates_;
+};
+
+// A LoadAsync in progress.
+class AsyncOperation {
+ public:
+  float progress() const { return progress_; }
+  bool isDone() const { return done_; }
+  // Called once when the new scene has replaced the old one.
+  std::function<void()> completed;
+
+ private:
+  friend class Engine;
+  float progress_ = 0;
+  bool done_ = false;
+};
+
+// Hooks of the engine's modules into the frame (physics, animation, UI, services, ...).
+class System {
+ public:
+  virtual ~System() = default;
+  virtual void OnInput() {}
+  virtual void OnFixedStep(float /*dt*/) {}
+  virtual void OnAnimate(float /*dt*/) {}
+  virtual void OnTimelines(float /*dt*/) {}
+  virtual void OnRender() {}
+  virtual void OnFrameEnd() {}
+  virtual void OnSceneUnloaded(Scene&) {}
+  virtual void OnSceneLoaded(Scene&) {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationFocus(bool /*focused*/) {}
+  virtual void OnQuit() {}
+};
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  // The engine of this thread's game; one exists at a time.
+  static Engine& Current();
+  static Engine* CurrentOrNull();
+
+  // ---- frame ----
+  void Step(double unscaledDeltaTime);
+  uint64_t frameCount() const;
+  double time() const;
+  double unscaledTime() const;
+  void SetMaxFixedStepsPerFrame(int steps);
+  void AddSystem(System* system);  // not owned; run in the order added
+  void RemoveSystem(System* system);
+
+  // ---- scenes ----
+  void SetSceneSource(SceneSource* source);
+  void SetTemplateSource(TemplateSource* source);
+  SceneSource* sceneSource() const;
+  Scene& activeScene();
+  Scene& persistentScene();
+  // Replaces the active scene at the end of the frame; an unknown name logs an error and
+  // changes nothing.
+  void LoadScene(std::string_view name);
+  void LoadScene(int buildIndex);
+  // Builds the scene over several frames; progress climbs to 0.9, then the scene replaces the
+  // old one and isDone becomes true.
+  std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
+  // Builds and switches at once, outside a frame (start-up and tests).
+  bool LoadSceneNow(std::string_view name);
+  // Moves a root object to the persistent scene, which survives scene changes.
+  void DontDestroyOnLoad(SceneObject& object);
+
+  // ---- objects ----
+  SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+  // A new object from a template, named "<name>(Clone)"; nullptr (logged) when it has none.
+  SceneObject* Instantiate(std::string_view templateName, SceneObject* parent = nullptr);
+  SceneObject* Instantiate(std::string_view templateName, Vec3 position, Quat rotation,
+                           SceneObject* parent = nullptr);
+  // Builds a staged object into a live scene (used by Instantiate and the scene reader).
+  void Activate(SceneObject& stagedRoot, Scene& target, SceneObject* parent);
+  // Destroyed at the end of this frame (or after `delay` seconds of game time). Destroying
+  // twice is a no-op.
+  void Destroy(SceneObject* object, float delay = 0);
+  void Destroy(Component* component, float delay = 0);
+  // Active objects only, in every live scene.
+  SceneObject* Find(std::string_view nameOrPath);
+  SceneObject* FindWithTag(std::string_view tag);
+  std::vector<SceneObject*> FindAllWithTag(std::string_view tag);
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false);
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false);
+
+  // ---- application ----
+  void SendApplicationPause(bool paused);
+  void SendApplicationFocus(bool focused);
+  void SendApplicationQuit();  // OnApplicationQuit, then systems' OnQuit
+  void Quit();                 // the frontend ends after this frame
+  bool quitRequested() const;
+
+  // Logs an error thrown by a callback, naming the component and object.
+  static void ReportError(const Component& c, const char* callback, const char* what);
+
+  // ---- internals for modules ----
+  detail::Scheduler& scheduler();
+  template <class F>
+  void ForEachLiveObject(F&& f, bool includeInactive = false);
+
+ private:
+  friend class SceneObject;
+  friend class Component;
+  friend class Time;
+  friend class Transform;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::vector<Scene*> LiveScenes();
+
+  // Component state transitions.
+  void OnBecameLive(Component& c);
+  void OnBecameDead(Component& c);
+  void OnComponentDestroyed(Component& c);
+  void DestroyNow(SceneObject& o);
+  void DestroyNow(Component& c);
+  void ProcessDestruction();
+  void ProcessSceneLoad();
+  void SwitchTo(std::unique_ptr<Scene> scene);
+  void Place(SceneObject& stagedRoot, Scene& target, SceneObject* parent);
+  SceneObject* InstantiateImpl(std::string_view templateName, SceneObject* parent,
+                               const Vec3* position, const Quat* rotation);
+};
+
+// Shorthands for game code.
+inline SceneObject* Find(std::string_view name) {
+  return Engine::Current().Find(name);
+}
+inline void Destroy(SceneObject* o, float delay = 0) {
+  Engine::Current().Destroy(o, delay);
+}
+inline void Destroy(Component* c, float delay = 0) {
+  Engine::Current().Destroy(c, delay);
+}
+
+template <class F>
+void Engine::ForEachLiveObject(F&& f, bool includeInactive) {
+  std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
+    if (!includeInactive && !o.activeInHierarchy()) return;
+    f(o);
+    for (size_t i = 0; i < o.childCount(); ++i) walk(o.child(i));
+  };
+  for (Scene* s : LiveScenes())
+    for (size_t i = 0; i < s->rootCount(); ++i) walk(s->root(i));
+}
+
+template <class T>
+T* Engine::FindObjectOfType(bool includeInactive) {
+  T* found = nullptr;
+  ForEachLiveObject(
+      [&](SceneObject& o) {
+        if (!found) found = o.FindComponent<T>();
+      },
+      includeInactive);
+  return found;
+}
+
+template <class T>
+std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) {
+  std::vector<T*> out;
+  ForEachLiveObject(
+      [&](SceneObject& o) {
+        for (T* t : o.FindComponents<T>()) out.push_back(t);
+      },
+      includeInactive);
+  return out;
+}
+
+}  // namespace sd
