@@ -1,0 +1,58 @@
+#include "platform/services/internal/text.h"
+
+#include <fmt/format.h>
+
+namespace sd::internal {
+
+std::string JsonQuote(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          out += fmt::format("\\u{:04x}", c);
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+bool IsSafeUrlText(std::string_view url, std::string* why) {
+  auto refuse = [&](const char* reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  if (url.empty()) return refuse("the address is empty");
+  for (char ch : url) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c == ' ') return refuse("the address contains a space");
+    if (c < 0x20 || c == 0x7f) return refuse("the address contains a control character");
+    if (c == '"' || c == '\'' || c == '`') return refuse("the address contains a quote");
+    if (c == '\\' || c == '<' || c == '>') return refuse("the address contains a \\, < or >");
+    if (c >= 0x80) return refuse("the address contains a byte that is not percent-encoded");
+  }
+  return true;
+}
+
+}  // namespace sd::internal

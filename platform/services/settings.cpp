@@ -1,0 +1,264 @@
+// The build settings file. Every problem is reported with its file and line, and all of them
+// at once, so a bad edit is fixed in one go. Unknown keys are errors: a misspelt key would
+// otherwise leave a default in place without anyone noticing.
+
+#include <yaml-cpp/yaml.h>
+
+#include <cstdlib>
+#include <limits>
+#include <set>
+
+#include "platform/services/internal/files.h"
+#include "platform/services/services.h"
+
+namespace sd {
+
+namespace {
+
+struct Context {
+  std::string file;
+  std::filesystem::path dataDir;
+  std::vector<std::string>& errors;
+
+  void Error(const YAML::Node& at, const std::string& message) {
+    auto mark = at.Mark();
+    int line = mark.is_null() ? 0 : mark.line + 1;
+    errors.push_back(file + ":" + std::to_string(line) + ": " + message);
+  }
+};
+
+class Section {
+ public:
+  Section(Context& ctx, YAML::Node node, std::string path) : ctx_(ctx), node_(node), path_(path) {
+    if (node_.IsDefined() && !node_.IsNull() && !node_.IsMap()) {
+      ctx_.Error(node_, path_ + " must be a mapping");
+      valid_ = false;
+    }
+  }
+  Section(const Section&) = delete;
+  ~Section() {
+    if (!valid_ || !node_.IsMap()) return;
+    for (const auto& entry : node_) {
+      auto key = entry.first.as<std::string>("");
+      if (!seen_.contains(key)) ctx_.Error(entry.first, "unknown setting " + Name(key));
+    }
+  }
+
+  Section Child(const char* key) {
+    auto node = Find(key, true);
+    return Section(ctx_, node ? *node : YAML::Node(), Name(key), node.has_value());
+  }
+
+  void Text(const char* key, std::string& out) {
+    auto node = Scalar(key, true);
+    if (!node) return;
+    if (node->IsNull()) {
+      out.clear();
+      return;
+    }
+    auto tag = node->Tag();
+    auto value = node->as<std::string>();
+    if (tag == "!env") {
+      const char* env = std::getenv(value.c_str());
+      out = env ? env : "";
+    } else if (tag == "!datadir") {
+      out = ctx_.dataDir.string() + value;
+    } else if (tag == "?" || tag == "!" || tag == "tag:yaml.org,2002:str") {
+      out = value;
+    } else {
+      ctx_.Error(*node, Name(key) + " has an unknown tag " + tag);
+    }
+  }
+
+  // Secrets never sit in the repository: only an environment variable or nothing.
+  void Secret(const char* key, std::string& out) {
+    auto node = Scalar(key, true);
+    if (!node) return;
+    if (!node->IsNull() && node->Tag() != "!env" && !node->as<std::string>().empty()) {
+      ctx_.Error(*node, Name(key) + " must name an environment variable (!env NAME) or be empty");
+      return;
+    }
+    Text(key, out);
+  }
+
+  template <class T>
+  void Integer(const char* key, T& out, T lo = std::numeric_limits<T>::min(),
+               T hi = std::numeric_limits<T>::max()) {
+    auto node = Scalar(key, true);
+    if (!node) return;
+    try {
+      auto value = node->as<T>();
+      if (value < lo || value > hi) throw YAML::Exception(YAML::Mark(), "range");
+      out = value;
+    } catch (const YAML::Exception&) {
+      ctx_.Error(*node, Name(key) + " must be an integer from " + std::to_string(lo) + " to " +
+                            std::to_string(hi));
+    }
+  }
+
+  void Number(const char* key, double& out, double lo, double hi, bool required = true) {
+    auto node = Scalar(key, required);
+    if (!node) return;
+    try {
+      auto value = node->as<double>();
+      if (!(value >= lo && value <= hi)) throw YAML::Exception(YAML::Mark(), "range");
+      out = value;
+    } catch (const YAML::Exception&) {
+      ctx_.Error(*node, Name(key) + " must be a number from " + Short(lo) + " to " + Short(hi));
+    }
+  }
+
+  void Flag(const char* key, bool& out, bool required = true) {
+    auto node = Scalar(key, required);
+    if (!node) return;
+    try {
+      out = node->as<bool>();
+    } catch (const YAML::Exception&) {
+      ctx_.Error(*node, Name(key) + " must be true or false");
+    }
+  }
+
+ private:
+  Section(Context& ctx, YAML::Node node, std::string path, bool present)
+      : Section(ctx, node, std::move(path)) {
+    valid_ = valid_ && present;
+  }
+
+  static std::string Short(double v) {
+    auto s = std::to_string(v);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.ends_with('.')) s.pop_back();
+    return s;
+  }
+
+  std::string Name(const std::string& key) const { return path_ + "." + key; }
+
+  std::optional<YAML::Node> Find(const char* key, bool required) {
+    seen_.insert(key);
+    if (!valid_ || !node_.IsMap()) {
+      return std::nullopt;
+    }
+    auto node = node_[key];
+    if (!node.IsDefined()) {
+      if (required) ctx_.Error(node_, "missing setting " + Name(key));
+      return std::nullopt;
+    }
+    return node;
+  }
+
+  std::optional<YAML::Node> Scalar(const char* key, bool required) {
+    auto node = Find(key, required);
+    if (!node) return std::nullopt;
+    if (!node->IsScalar() && !node->IsNull()) {
+      ctx_.Error(*node, Name(key) + " must be a single value");
+      return std::nullopt;
+    }
+    return node;
+  }
+
+  Context& ctx_;
+  YAML::Node node_;
+  std::string path_;
+  std::set<std::string> seen_;
+  bool valid_ = true;
+};
+
+void ReadIds(Section s, BuildIds& ids) {
+  s.Text("AdmobAOId", ids.AdmobAOId);
+  s.Text("AdmobBannerId", ids.AdmobBannerId);
+  s.Text("AdmobInterstitialId", ids.AdmobInterstitialId);
+  s.Text("AdmobNativeBannerId", ids.AdmobNativeBannerId);
+  s.Text("AdmobRVId", ids.AdmobRVId);
+  s.Text("AdmobRVInt", ids.AdmobRVInt);
+  s.Text("AdmobAppId", ids.AdmobAppId);
+  s.Text("propertyID", ids.propertyID);
+  s.Text("MoreGamesURL", ids.MoreGamesURL);
+  s.Text("AppName", ids.AppName);
+  s.Text("Package", ids.Package);
+  s.Text("Version", ids.Version);
+  s.Integer("Bundle", ids.Bundle);
+  s.Secret("KeyPass", ids.KeyPass);
+  s.Text("KeyPath", ids.KeyPath);
+  s.Text("AdmobBannerId_Amazon", ids.AdmobBannerId_Amazon);
+  s.Text("AdmobInterstitialId_Amazon", ids.AdmobInterstitialId_Amazon);
+  s.Text("AppID", ids.AppID);
+  s.Text("InterstitialZoneID", ids.InterstitialZoneID);
+  s.Text("ChartbostApp", ids.ChartbostApp);
+  s.Text("ChartboostSig", ids.ChartboostSig);
+  s.Text("AmazonPropertyID", ids.AmazonPropertyID);
+  s.Text("AAppName", ids.AAppName);
+  s.Text("APackage", ids.APackage);
+  s.Text("AVersion", ids.AVersion);
+  s.Integer("ABundle", ids.ABundle);
+  s.Text("nutralbuild", ids.nutralbuild);
+  s.Secret("AKeyPass", ids.AKeyPass);
+  s.Text("AKeyPath", ids.AKeyPath);
+}
+
+void ReadKind(Section s, AdKindBehaviour& kind) {
+  s.Number("loadSeconds", kind.loadSeconds, 0, 3600, false);
+  s.Number("failRate", kind.failRate, 0, 1, false);
+  s.Number("showFailRate", kind.showFailRate, 0, 1, false);
+}
+
+}  // namespace
+
+SettingsLoad LoadSettings(const std::filesystem::path& file, const std::filesystem::path& dataDir) {
+  SettingsLoad result;
+  Context ctx{file.string(), dataDir, result.errors};
+  auto text = internal::ReadFile(file);
+  if (!text) {
+    result.errors.push_back(ctx.file + ":0: cannot read the file");
+    return result;
+  }
+  YAML::Node root;
+  try {
+    root = YAML::Load(*text);
+  } catch (const YAML::ParserException& e) {
+    result.errors.push_back(ctx.file + ":" + std::to_string(e.mark.line + 1) + ": " + e.msg);
+    return result;
+  }
+  if (!root.IsMap()) {
+    result.errors.push_back(ctx.file + ":1: the settings must be a mapping");
+    return result;
+  }
+
+  Settings& s = result.settings;
+  // In its own scope: the sections report unknown keys when they close.
+  {
+    Section top(ctx, root, "settings");
+    ReadIds(top.Child("AddIds"), s.ids);
+    {
+      Section links = top.Child("links");
+      links.Text("analyticsEndpoint", s.links.analyticsEndpoint);
+      links.Text("playStoreUrl", s.links.playStoreUrl);
+      links.Text("amazonStoreUrl", s.links.amazonStoreUrl);
+      links.Text("privacyPolicyUrl", s.links.privacyPolicyUrl);
+    }
+    {
+      Section net = top.Child("adNetwork");
+      net.Integer("seed", s.adNetwork.seed);
+      net.Number("initializeSeconds", s.adNetwork.initializeSeconds, 0, 3600);
+      net.Number("closeAfterSeconds", s.adNetwork.closeAfterSeconds, 0, 3600);
+      ReadKind(net.Child("banner"), s.adNetwork.banner);
+      ReadKind(net.Child("interstitial"), s.adNetwork.interstitial);
+      ReadKind(net.Child("rewarded"), s.adNetwork.rewarded);
+      ReadKind(net.Child("rewardedInterstitial"), s.adNetwork.rewardedInterstitial);
+      ReadKind(net.Child("appOpen"), s.adNetwork.appOpen);
+      net.Text("rewardType", s.adNetwork.rewardType);
+      net.Number("rewardAmount", s.adNetwork.rewardAmount, 0, 1e9);
+      net.Text("paidCurrency", s.adNetwork.paidCurrency);
+      net.Integer("paidValueMicros", s.adNetwork.paidValueMicros);
+    }
+    {
+      Section web = top.Child("web");
+      web.Number("connectTimeoutSeconds", s.web.connectTimeoutSeconds, 0.001, 600);
+      web.Number("timeoutSeconds", s.web.timeoutSeconds, 0.001, 3600);
+      web.Integer("maxInFlight", s.web.maxInFlight, 1, 1024);
+      web.Flag("allowHttp", s.web.allowHttp);
+    }
+  }
+  return result;
+}
+
+}  // namespace sd
