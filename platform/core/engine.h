@@ -157,6 +157,14 @@ class Engine {
   void SetMaxFixedStepsPerFrame(int steps);
   void AddSystem(System* system);  // not owned; run in the order added
   void RemoveSystem(System* system);
+  // The first added system of type T (modules find their own system through it).
+  template <class T>
+  T* FindSystem() const {
+    for (System* s : systems())
+      if (T* t = dynamic_cast<T*>(s)) return t;
+    return nullptr;
+  }
+  const std::vector<System*>& systems() const;
 
   // ---- scenes ----
   void SetSceneSource(SceneSource* source);

@@ -1,0 +1,489 @@
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/reflect/registry.h"
+
+namespace sd::reflect {
+
+// ---- scalars ----
+
+bool ParseInt(const Value& v, int64_t& out) {
+  if (!v.isScalar() || v.quoted || v.scalar.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long x = std::strtoll(v.scalar.c_str(), &end, 10);
+  if (errno || *end != '\0') return false;
+  out = x;
+  return true;
+}
+
+bool ParseFloat(const Value& v, double& out) {
+  if (!v.isScalar() || v.quoted || v.scalar.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const double x = std::strtod(v.scalar.c_str(), &end);
+  if (errno == ERANGE || *end != '\0' || !std::isfinite(x)) return false;
+  // strtod also takes hex and "inf"/"nan"; content uses plain decimals only.
+  for (char ch : v.scalar)
+    if (!(std::isdigit(static_cast<unsigned char>(ch)) || ch == '.' || ch == '-' || ch == '+' ||
+          ch == 'e' || ch == 'E'))
+      return false;
+  out = x;
+  return true;
+}
+
+bool ParseBool(const Value& v, bool& out) {
+  if (!v.isScalar() || v.quoted) return false;
+  if (v.scalar == "true")
+    out = true;
+  else if (v.scalar == "false")
+    out = false;
+  else
+    return false;
+  return true;
+}
+
+std::string FormatFloat(double v) {
+  if (v == 0) v = 0;  // no "-0"
+  return fmt::format("{:.6g}", v);
+}
+
+std::string QuoteJson(std::string_view s) {
+  std::string out = "\"";
+  for (unsigned char ch : s) {
+    switch (ch) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (ch < 0x20)
+          out += fmt::format("\\u{:04x}", ch);
+        else
+          out += char(ch);
+    }
+  }
+  return out + "\"";
+}
+
+std::string PrintPath(const SceneObject* o) {
+  return o ? o->path() : "none";
+}
+
+namespace detail {
+
+namespace {
+std::string Shown(const Value& v) {
+  if (v.isScalar()) return "'" + v.scalar + "'";
+  if (v.isList()) return "a list";
+  if (v.isMap()) return "a map";
+  return "nothing";
+}
+}  // namespace
+
+bool ReadInt(const Value& v, int64_t lo, int64_t hi, int64_t& out, Context& c) {
+  if (!ParseInt(v, out)) {
+    c.Problem(v.mark, "expected a whole number, found " + Shown(v));
+    return false;
+  }
+  if (out < lo || out > hi) {
+    c.Problem(v.mark, fmt::format("{} is out of range ({} to {})", out, lo, hi));
+    return false;
+  }
+  return true;
+}
+
+bool ReadFloat(const Value& v, double& out, Context& c) {
+  if (!ParseFloat(v, out)) {
+    c.Problem(v.mark, "expected a number, found " + Shown(v));
+    return false;
+  }
+  return true;
+}
+
+bool ReadBool(const Value& v, bool& out, Context& c) {
+  if (!ParseBool(v, out)) {
+    c.Problem(v.mark, "expected true or false, found " + Shown(v));
+    return false;
+  }
+  return true;
+}
+
+bool ReadString(const Value& v, std::string& out, Context& c) {
+  if (v.isNull()) {
+    out.clear();
+    return true;
+  }
+  if (!v.isScalar()) {
+    c.Problem(v.mark, "expected a string, found " + Shown(v));
+    return false;
+  }
+  out = v.scalar;
+  return true;
+}
+
+bool ReadFloats(const Value& v, size_t n, float* out, Context& c, const char* what) {
+  if (!v.isList() || v.list.size() != n) {
+    c.Problem(v.mark, std::string("expected ") + what + ", found " + Shown(v));
+    return false;
+  }
+  bool ok = true;
+  for (size_t i = 0; i < n; ++i) {
+    double x;
+    if (ReadFloat(v.list[i], x, c))
+      out[i] = float(x);
+    else
+      ok = false;
+  }
+  return ok;
+}
+
+bool ReadColor(const Value& v, Color& out, Context& c) {
+  if (v.isScalar() && !v.scalar.empty() && v.scalar[0] == '#') {
+    const std::string& s = v.scalar;
+    auto hex = [&](size_t i, float& f) {
+      char* end = nullptr;
+      const std::string part = s.substr(i, 2);
+      const long x = std::strtol(part.c_str(), &end, 16);
+      if (part.size() != 2 || *end != '\0') return false;
+      f = float(x) / 255.0f;
+      return true;
+    };
+    Color col;
+    const bool ok = (s.size() == 7 || s.size() == 9) && hex(1, col.r) && hex(3, col.g) &&
+                    hex(5, col.b) && (s.size() == 7 || hex(7, col.a));
+    if (!ok) {
+      c.Problem(v.mark, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", found " + Shown(v));
+      return false;
+    }
+    out = col;
+    return true;
+  }
+  if (!v.isList() || (v.list.size() != 4 && v.list.size() != 3)) {
+    c.Problem(v.mark, "expected a colour [r, g, b, a] or \"#RRGGBB\", found " + Shown(v));
+    return false;
+  }
+  float f[4] = {1, 1, 1, 1};
+  bool ok = true;
+  for (size_t i = 0; i < v.list.size(); ++i) {
+    double x;
+    if (!ReadFloat(v.list[i], x, c)) {
+      ok = false;
+      continue;
+    }
+    if (x < 0 || x > 1) {
+      c.Problem(v.list[i].mark, "colour components are between 0 and 1");
+      ok = false;
+      continue;
+    }
+    f[i] = float(x);
+  }
+  if (ok) out = {f[0], f[1], f[2], f[3]};
+  return ok;
+}
+
+bool ReadEnum(const Value& v, std::type_index type, int64_t& out, Context& c) {
+  const EnumInfo* e = c.registry().FindEnum(type);
+  if (!e) {
+    c.Problem(v.mark, "this enum type is not registered");
+    return false;
+  }
+  auto names = [&] {
+    std::string s;
+    for (auto& [n, x] : e->values) s += (s.empty() ? "" : ", ") + n;
+    return s;
+  };
+  if (!v.isScalar()) {
+    c.Problem(v.mark, "expected a value of " + e->name + " (" + names() + ")");
+    return false;
+  }
+  int64_t x;
+  if (ParseInt(v, x)) {
+    if (e->NameOf(x)) {
+      out = x;
+      return true;
+    }
+  } else if (const int64_t* p = e->ValueOf(v.scalar)) {
+    out = *p;
+    return true;
+  }
+  c.Problem(v.mark, "unknown value '" + v.scalar + "' of " + e->name + " (" + names() + ")");
+  return false;
+}
+
+std::string PrintEnum(std::type_index type, int64_t v, const Registry& r) {
+  const EnumInfo* e = r.FindEnum(type);
+  if (e)
+    if (const std::string* n = e->NameOf(v)) return *n;
+  return std::to_string(v);
+}
+
+bool ReadRecord(const Value& v, std::type_index type, void* self, Context& c) {
+  const TypeInfo* info = c.registry().FindType(type);
+  if (!info) {
+    c.Problem(v.mark, "this record type is not registered");
+    return false;
+  }
+  if (v.isNull()) return true;
+  if (!v.isMap()) {
+    c.Problem(v.mark, "expected the fields of " + info->name + ", found " + Shown(v));
+    return false;
+  }
+  bool ok = true;
+  const char* outerField = c.field;
+  for (auto& [key, value] : v.map) {
+    const FieldInfo* f = info->FindField(key);
+    if (!f) {
+      c.Problem(value.mark, "unknown field '" + key + "' of " + info->name);
+      ok = false;
+      continue;
+    }
+    c.field = f->name.c_str();
+    ok = f->read(self, value, c) && ok;
+  }
+  c.field = outerField;
+  return ok;
+}
+
+std::string PrintRecord(std::type_index type, const void* self, const Registry& r) {
+  const TypeInfo* info = r.FindType(type);
+  if (!info) return "{}";
+  std::string s = "{";
+  for (size_t i = 0; i < info->fields.size(); ++i) {
+    if (i) s += ", ";
+    s += info->fields[i].name + ": " + info->fields[i].print(self, r);
+  }
+  return s + "}";
+}
+
+bool ReadObjectRef(const Value& v, SceneObject*& out, Context& c,
+                   std::vector<const TypeInfo*>* checkTypes) {
+  out = nullptr;
+  if (v.isNull()) return true;
+  const Value* path = v.isMap() && v.map.size() == 1 ? v.Find("ref") : nullptr;
+  if (!path || !path->isScalar()) {
+    c.Problem(v.mark, "expected a reference {ref: \"Path/To/Object\"}, found " + Shown(v));
+    return false;
+  }
+  Context::Target t = c.ResolvePath(path->scalar, path->mark);
+  if (!t.found) return false;
+  out = t.object;
+  if (checkTypes) *checkTypes = std::move(t.componentTypes);
+  return true;
+}
+
+bool ReadComponentRef(const Value& v, std::type_index type, Component*& out, Context& c,
+                      std::string_view typeName) {
+  out = nullptr;
+  std::vector<const TypeInfo*> types;
+  SceneObject* o = nullptr;
+  if (!ReadObjectRef(v, o, c, &types)) return false;
+  if (v.isNull()) return true;
+  const TypeInfo* want = c.registry().FindType(type);
+  const bool isTransform = type == std::type_index(typeid(Transform));
+  const std::string path = v.Find("ref")->scalar;
+  if (c.checking()) {
+    if (!want || isTransform || type == std::type_index(typeid(Component))) return true;
+    for (const TypeInfo* t : types)
+      if (t->IsA(*want)) return true;
+    // A component type registered without its base may still match at run time.
+    if (!types.empty() && !want->base) {
+      bool anyUnrelated = true;
+      for (const TypeInfo* t : types)
+        if (t->base) anyUnrelated = false;
+      if (!anyUnrelated) return true;
+    }
+    c.Problem(v.mark, "'" + path + "' has no " + std::string(typeName) + " component");
+    return false;
+  }
+  if (!o) return true;
+  if (isTransform) {
+    out = &o->transform();
+    return true;
+  }
+  for (size_t i = 0; i < o->componentCount(); ++i) {
+    Component& comp = o->component(i);
+    if (want ? want->cast(comp) != nullptr : type == std::type_index(typeid(Component))) {
+      out = &comp;
+      return true;
+    }
+  }
+  c.Problem(v.mark, "'" + path + "' has no " + std::string(typeName) + " component");
+  return false;
+}
+
+bool ReadAsset(const Value& v, std::string& out, Context& c) {
+  std::string p;
+  if (!ReadString(v, p, c)) return false;
+  if (p.empty()) {
+    out.clear();
+    return true;
+  }
+  if (p.front() == '/' || p.find("..") != std::string::npos || p.find('\\') != std::string::npos) {
+    c.Problem(v.mark, "an asset path is relative to content/assets: '" + p + "'");
+    return false;
+  }
+  if (!c.AssetExists(p)) {
+    c.Problem(v.mark, "missing asset '" + p + "'");
+    return false;
+  }
+  out = std::move(p);
+  return true;
+}
+
+bool ReadTemplate(const Value& v, std::string& out, Context& c) {
+  std::string n;
+  if (!ReadString(v, n, c)) return false;
+  if (!n.empty() && !c.TemplateExists(n)) {
+    c.Problem(v.mark, "missing template '" + n + "'");
+    return false;
+  }
+  out = std::move(n);
+  return true;
+}
+
+void* ResolveCallTarget(const TypeInfo* type, SceneObject& o, const std::string& call) {
+  void* self = type->Resolve(o);
+  if (!self) throw MissingReference("'" + o.path() + "' has no " + type->name + " for " + call);
+  return self;
+}
+
+bool ReadCalls(const Value& v, const std::type_info* eventArg, Context& c,
+               std::vector<BoundCall>* out) {
+  if (v.isNull()) return true;
+  if (!v.isList()) {
+    c.Problem(v.mark, "expected a list of calls {target: ..., call: \"Type.Operation\"}");
+    return false;
+  }
+  bool ok = true;
+  for (const Value& item : v.list) {
+    if (!item.isMap()) {
+      c.Problem(item.mark, "expected a call {target: ..., call: \"Type.Operation\", arg: ...}");
+      ok = false;
+      continue;
+    }
+    bool itemOk = true;
+    for (auto& [k, val] : item.map)
+      if (k != "target" && k != "call" && k != "arg") {
+        c.Problem(val.mark, "unknown key '" + k + "' in a call (target, call, arg)");
+        itemOk = false;
+      }
+    const Value* target = item.Find("target");
+    const Value* call = item.Find("call");
+    const Value* arg = item.Find("arg");
+    if (!target || !target->isScalar()) {
+      c.Problem(item.mark, "a call needs a target path");
+      ok = false;
+      continue;
+    }
+    if (!call || !call->isScalar() || call->scalar.find('.') == std::string::npos) {
+      c.Problem(call ? call->mark : item.mark, "a call needs `call: \"Type.Operation\"`");
+      ok = false;
+      continue;
+    }
+    const std::string& callName = call->scalar;
+    const size_t dot = callName.rfind('.');
+    const std::string typeName = callName.substr(0, dot);
+    const std::string opName = callName.substr(dot + 1);
+    const TypeInfo* type = c.registry().FindType(typeName);
+    if (!type) {
+      c.Problem(call->mark, "unknown type '" + typeName + "' in call '" + callName + "'");
+      ok = false;
+      continue;
+    }
+    const auto ops = type->FindOperations(opName);
+    if (ops.empty()) {
+      c.Problem(call->mark, "unknown operation '" + callName + "'");
+      ok = false;
+      continue;
+    }
+    Context::Target t = c.ResolvePath(target->scalar, target->mark);
+    if (!t.found) {
+      ok = false;
+      continue;
+    }
+    if (c.checking() && type->category == TypeInfo::Category::Component) {
+      bool has = false;
+      for (const TypeInfo* ct : t.componentTypes) has = has || ct->IsA(*type);
+      if (!has) {
+        c.Problem(target->mark, "'" + target->scalar + "' has no " + typeName + " component");
+        itemOk = false;
+      }
+    }
+    // Choose the overload: one that takes the given argument, or none, or the event's own.
+    const OperationInfo* chosen = nullptr;
+    bool dynamic = false;
+    if (arg && !arg->isNull()) {
+      for (const OperationInfo* op : ops) {
+        if (!op->argType) continue;
+        ++c.muted;
+        const bool fits = op->bind(arg, c, nullptr);
+        --c.muted;
+        if (fits) {
+          chosen = op;
+          break;
+        }
+      }
+      if (!chosen) {
+        size_t withArg = 0;
+        const OperationInfo* only = nullptr;
+        for (const OperationInfo* op : ops)
+          if (op->argType) ++withArg, only = op;
+        if (withArg == 1)
+          only->bind(arg, c, nullptr);  // reports why it does not fit
+        else if (withArg == 0)
+          c.Problem(arg->mark, "'" + callName + "' takes no argument");
+        else
+          c.Problem(arg->mark, "no overload of '" + callName + "' takes " + Shown(*arg));
+        ok = false;
+        continue;
+      }
+    } else {
+      for (const OperationInfo* op : ops)
+        if (!op->argType) chosen = op;
+      if (!chosen && eventArg)
+        for (const OperationInfo* op : ops)
+          if (op->argType && *op->argType == *eventArg) chosen = op, dynamic = true;
+      if (!chosen) {
+        c.Problem(call->mark, "'" + callName + "' needs an argument");
+        ok = false;
+        continue;
+      }
+    }
+    if (!itemOk) {
+      ok = false;
+      continue;
+    }
+    if (!out) continue;
+    BoundCall b;
+    b.target = t.object;
+    b.targetPath = target->scalar;
+    b.call = callName;
+    b.type = type;
+    if (dynamic) {
+      b.withEventArg = chosen->callWith;
+    } else if (!chosen->bind(arg && !arg->isNull() ? arg : nullptr, c, &b.fixed)) {
+      ok = false;
+      continue;
+    }
+    out->push_back(std::move(b));
+  }
+  return ok;
+}
+
+}  // namespace detail
+}  // namespace sd::reflect
