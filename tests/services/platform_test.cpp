@@ -34,7 +34,7 @@ TEST(NotificationsTest, PendingNotificationsOutliveTheProcessUntilCancelled) {
   {
     Notifications second(dir.Path());
     ASSERT_EQ(second.Pending().size(), 1u);
-    const auto& p = second.Pending()[0];
+    auto p = second.Pending()[0];  // a copy: Schedule below grows the list
     EXPECT_EQ(p.title, "School Day");
     EXPECT_EQ(p.text, "Class starts soon!");
     EXPECT_EQ(p.customData, "opened from \"minimised\"");
