@@ -1,0 +1,210 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/core/recorder.h"
+
+namespace sd::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+TEST(Lifecycle, FirstFramesOfAnObject) {
+  World w;
+  w.engine.CreateObject("A").AddComponent<Recorder>("a");
+  w.Step(2, 0.02);  // frame 0 has dt 0: no fixed step; frame 1 has one
+  EXPECT_THAT(Journal(), ElementsAre("a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate",
+                                     "a.FixedUpdate", "a.Update", "a.LateUpdate"));
+}
+
+TEST(Lifecycle, StartComesAfterEveryAwakeOfTheScene) {
+  World w;
+  CodeSceneSource source;
+  source.AddScene("S", [](Scene& s) {
+    s.CreateObject("A").AddComponent<Recorder>("a");
+    s.CreateObject("B").AddComponent<Recorder>("b");
+  });
+  w.engine.SetSceneSource(&source);
+  ASSERT_TRUE(w.engine.LoadSceneNow("S"));
+  w.Step();
+  EXPECT_THAT(Journal(), ElementsAre("a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable", "a.Start",
+                                     "b.Start", "a.Update", "b.Update", "a.LateUpdate",
+                                     "b.LateUpdate"));
+}
+
+// Each row: how the object is set up, what happens after the first frame, and the callbacks
+// seen from then on.
+struct ActivationCase {
+  const char* name;
+  bool startActive;
+  bool parentActive;
+  std::function<void(SceneObject& parent, SceneObject& child, Recorder& r)> act;
+  std::vector<std::string> expected;
+};
+
+class Activation : public ::testing::TestWithParam<ActivationCase> {};
+
+TEST_P(Activation, Callbacks) {
+  const ActivationCase& c = GetParam();
+  World w;
+  SceneObject& parent = w.engine.CreateObject("P");
+  SceneObject& child = w.engine.CreateObject("C", &parent);
+  parent.SetActive(c.parentActive);
+  child.SetActive(c.startActive);
+  Recorder& r = child.AddComponent<Recorder>("r");
+  w.Step();
+  Journal().clear();
+  c.act(parent, child, r);
+  w.Step();
+  EXPECT_THAT(Journal(), ElementsAreArray(c.expected)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Activation,
+    ::testing::Values(
+        ActivationCase{"awake deferred until first active", false, true,
+                       [](SceneObject&, SceneObject& ch, Recorder&) { ch.SetActive(true); },
+                       {"r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.LateUpdate"}},
+        ActivationCase{"parent inactive defers too", true, false,
+                       [](SceneObject& p, SceneObject&, Recorder&) { p.SetActive(true); },
+                       {"r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.LateUpdate"}},
+        ActivationCase{"parent switched off disables the child", true, true,
+                       [](SceneObject& p, SceneObject&, Recorder&) { p.SetActive(false); },
+                       {"r.OnDisable"}},
+        ActivationCase{"re-enable does not awake or start again", true, true,
+                       [](SceneObject&, SceneObject& ch, Recorder&) {
+                         ch.SetActive(false);
+                         ch.SetActive(true);
+                       },
+                       {"r.OnDisable", "r.OnEnable", "r.Update", "r.LateUpdate"}},
+        ActivationCase{"disabled component gets no updates", true, true,
+                       [](SceneObject&, SceneObject&, Recorder& r) { r.SetEnabled(false); },
+                       {"r.OnDisable"}},
+        ActivationCase{"child switched on under an inactive parent stays quiet", false, false,
+                       [](SceneObject&, SceneObject& ch, Recorder&) { ch.SetActive(true); },
+                       {}},
+        ActivationCase{"destroy runs OnDisable then OnDestroy at the end of the frame", true,
+                       true,
+                       [](SceneObject&, SceneObject& ch, Recorder&) {
+                         Engine::Current().Destroy(&ch);
+                       },
+                       {"r.Update", "r.LateUpdate", "r.OnDisable", "r.OnDestroy"}},
+        ActivationCase{"never-awoken component is destroyed silently", false, true,
+                       [](SceneObject&, SceneObject& ch, Recorder&) {
+                         Engine::Current().Destroy(&ch);
+                       },
+                       {}}),
+    [](const auto& row) {
+      std::string n = row.param.name;
+      for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+TEST(Lifecycle, ComponentAddedDuringUpdateStartsNextFrame) {
+  struct Spawner : Component {
+    bool done = false;
+    void Update() {
+      if (done) return;
+      done = true;
+      gameObject().AddComponent<Recorder>("late");
+      Journal().push_back("spawned");
+    }
+  };
+  World w;
+  w.engine.CreateObject("A").AddComponent<Spawner>();
+  w.Step(2);
+  EXPECT_THAT(Journal(), ElementsAre("late.Awake", "late.OnEnable", "spawned", "late.Start",
+                                     "late.Update", "late.LateUpdate"));
+}
+
+TEST(Lifecycle, ErrorInOneComponentDoesNotStopTheOthers) {
+  struct Faulty : Component {
+    Ref<SceneObject> target;
+    void Update() { target->SetActive(false); }  // never assigned
+  };
+  World w;
+  SceneObject& a = w.engine.CreateObject("Broken");
+  a.AddComponent<Faulty>();
+  w.engine.CreateObject("Fine").AddComponent<Recorder>("ok");
+  w.Step(3);
+  EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "ok.Update"), 3);
+  ASSERT_EQ(w.log.Errors().size(), 3u);
+  EXPECT_THAT(w.log.Errors()[0], ::testing::HasSubstr("Faulty.Update on 'Broken'"));
+}
+
+TEST(Lifecycle, FindSkipsInactiveObjects) {
+  World w;
+  SceneObject& a = w.engine.CreateObject("Door");
+  a.SetTag("Finish");
+  SceneObject& child = w.engine.CreateObject("Handle", &a);
+  EXPECT_EQ(w.engine.Find("Door"), &a);
+  EXPECT_EQ(w.engine.Find("Door/Handle"), &child);
+  EXPECT_EQ(w.engine.FindWithTag("Finish"), &a);
+  a.SetActive(false);
+  EXPECT_EQ(w.engine.Find("Door"), nullptr);
+  EXPECT_EQ(w.engine.Find("Handle"), nullptr);
+  EXPECT_EQ(w.engine.FindWithTag("Finish"), nullptr);
+}
+
+TEST(Lifecycle, ComponentLookups) {
+  struct Marker : Component {};
+  World w;
+  SceneObject& root = w.engine.CreateObject("Root");
+  SceneObject& mid = w.engine.CreateObject("Mid", &root);
+  SceneObject& leaf = w.engine.CreateObject("Leaf", &mid);
+  Marker& m = leaf.AddComponent<Marker>();
+  EXPECT_EQ(root.FindComponentInChildren<Marker>(), &m);
+  EXPECT_EQ(leaf.FindComponentInParent<Transform>(), &leaf.transform());
+  EXPECT_EQ(root.FindComponent<Marker>(), nullptr);
+  EXPECT_THROW(root.GetComponent<Marker>(), MissingReference);
+  mid.SetActive(false);
+  EXPECT_EQ(root.FindComponentInChildren<Marker>(), nullptr);
+  EXPECT_EQ(root.FindComponentInChildren<Marker>(/*includeInactive=*/true), &m);
+}
+
+TEST(Lifecycle, RefsReadEmptyAfterDestruction) {
+  World w;
+  SceneObject& a = w.engine.CreateObject("A");
+  Recorder& r = a.AddComponent<Recorder>();
+  Ref<SceneObject> obj = &a;
+  Ref<Recorder> comp = &r;
+  w.engine.Destroy(&a);
+  EXPECT_TRUE(obj);  // still there until the end of the frame
+  w.Step();
+  EXPECT_FALSE(obj);
+  EXPECT_FALSE(comp);
+  EXPECT_THROW(obj->name(), MissingReference);
+}
+
+// Misuse by content or game code: each is a logged error or a defined no-op.
+TEST(Lifecycle, MisuseIsHandled) {
+  World w;
+  SceneObject& a = w.engine.CreateObject("A");
+  SceneObject& b = w.engine.CreateObject("B", &a);
+  Recorder& r = a.AddComponent<Recorder>("r");
+
+  w.engine.Destroy(&a);
+  w.engine.Destroy(&a);  // twice: no-op
+  w.engine.Destroy(&b);  // child of a doomed object: freed with it
+  w.engine.Destroy(&r);
+  w.engine.Destroy(static_cast<SceneObject*>(nullptr));
+  w.Step();
+  EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "r.OnDestroy"), 1);
+
+  SceneObject& p = w.engine.CreateObject("P");
+  SceneObject& c = w.engine.CreateObject("C", &p);
+  c.transform().SetParent(&c.transform());  // cycle
+  p.transform().SetParent(&c.transform());  // cycle through a child
+  EXPECT_EQ(c.parent(), &p);
+  EXPECT_EQ(p.parent(), nullptr);
+  EXPECT_EQ(w.log.Errors().size(), 2u);
+
+  w.engine.Destroy(&p.transform());  // a transform cannot go alone
+  p.SetLayer(40);
+  EXPECT_EQ(p.layer(), 0);
+  EXPECT_EQ(w.log.Errors().size(), 4u);
+}
+
+}  // namespace
+}  // namespace sd::test
