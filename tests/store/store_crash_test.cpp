@@ -105,8 +105,9 @@ TEST(StoreCrash, KilledWriterLosesNoReturnedWriteAndLeavesAnIntactFile) {
 
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    if (round % 25 == 0) {
-      // A fresh data dir now and then, so kills also hit the store's creation.
+    // A fresh data dir now and then, killed early, so kills also hit the store's creation.
+    const bool fresh = round % 10 == 0;
+    if (fresh) {
       dir.emplace();
       expected.clear();
     }
@@ -122,7 +123,7 @@ TEST(StoreCrash, KilledWriterLosesNoReturnedWriteAndLeavesAnIntactFile) {
     close(fds[1]);
     // Mostly while writing; sometimes while the store is still opening.
     const int delayUs =
-        rng() % 4 == 0 ? static_cast<int>(rng() % 1500) : static_cast<int>(rng() % 15000);
+        fresh || rng() % 4 == 0 ? static_cast<int>(rng() % 3000) : static_cast<int>(rng() % 15000);
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
     kill(pid, SIGKILL);
     int status = 0;
