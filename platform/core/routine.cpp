@@ -105,8 +105,7 @@ void NextFrame::await_suspend(std::coroutine_handle<Routine::promise_type> h) {
 void WaitUntil::await_suspend(std::coroutine_handle<Routine::promise_type> h) {
   detail::RoutineState* s = h.promise().state;
   s->current = h;
-  s->predicate = predicate;
-  detail::CurrentScheduler().ScheduleUntil(s);
+  detail::CurrentScheduler().ScheduleUntil(s, predicate);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -131,11 +130,12 @@ Scheduler::~Scheduler() {
 RoutineState* Scheduler::Allocate(Component& owner) {
   RoutineState* s;
   if (!freeSlots_.empty()) {
-    s = states_[freeSlots_.back()].get();
+    s = &states_[freeSlots_.back()];
     freeSlots_.pop_back();
   } else {
-    states_.push_back(std::make_unique<RoutineState>());
-    s = states_.back().get();
+    states_.emplace_back();
+    predicates_.emplace_back();
+    s = &states_.back();
     s->slot = uint32_t(states_.size() - 1);
   }
   s->owner = &owner;
@@ -160,7 +160,7 @@ void Scheduler::Free(RoutineState* s) {
   s->owner = nullptr;
   s->prevOwned = s->nextOwned = nullptr;
   if (++s->generation == 0) s->generation = 1;
-  s->predicate = nullptr;
+  predicates_[s->slot] = nullptr;
   auto top = std::exchange(s->top, {});
   s->current = {};
   --live_;
@@ -196,7 +196,7 @@ void Scheduler::Resume(RoutineState* s) {
 
 void Scheduler::Stop(RoutineHandle handle) {
   if (!handle || handle.slot >= states_.size()) return;
-  RoutineState* s = states_[handle.slot].get();
+  RoutineState* s = &states_[handle.slot];
   if (s->generation != handle.generation || !s->top) return;
   if (s->running)
     s->stopRequested = true;
@@ -218,7 +218,7 @@ void Scheduler::StopAll(Component& owner) {
 
 bool Scheduler::IsRunning(RoutineHandle handle) const {
   if (!handle || handle.slot >= states_.size()) return false;
-  const RoutineState* s = states_[handle.slot].get();
+  const RoutineState* s = &states_[handle.slot];
   return s->generation == handle.generation && s->top && !s->stopRequested;
 }
 
@@ -228,7 +228,7 @@ void Scheduler::Fail(RoutineState* s, const char* what) {
 }
 
 void Scheduler::ScheduleNextFrame(RoutineState* s) {
-  nextFrame_.push_back({0, frame_, s, s->generation});
+  nextFrame_.push_back({s, s->generation});
 }
 
 void Scheduler::ScheduleScaled(RoutineState* s, double seconds) {
@@ -241,7 +241,8 @@ void Scheduler::ScheduleRealtime(RoutineState* s, double seconds) {
   std::push_heap(realtime_.begin(), realtime_.end(), HeapOrder{});
 }
 
-void Scheduler::ScheduleUntil(RoutineState* s) {
+void Scheduler::ScheduleUntil(RoutineState* s, std::function<bool()> predicate) {
+  predicates_[s->slot] = std::move(predicate);
   until_.push_back({0, frame_, s, s->generation});
 }
 
@@ -268,18 +269,14 @@ void Scheduler::BeginFrame(uint64_t frame, double time, double unscaledTime) {
   frame_ = frame;
   now_ = time;
   nowReal_ = unscaledTime;
+  ready_.clear();
+  std::swap(ready_, nextFrame_);
 }
 
 void Scheduler::ResumeRoutines() {
-  resuming_.clear();
-  std::swap(resuming_, nextFrame_);
-  for (const Entry& e : resuming_) {
-    if (!Valid(e)) continue;
-    if (e.frame >= frame_)
-      nextFrame_.push_back(e);
-    else
-      Resume(e.state);
-  }
+  for (const Ready& r : ready_)
+    if (r.state->generation == r.generation) Resume(r.state);
+  ready_.clear();
 
   DrainHeap(scaled_, now_);
   DrainHeap(realtime_, nowReal_);
@@ -292,7 +289,7 @@ void Scheduler::ResumeRoutines() {
     bool ready = false;
     if (e.frame < frame_) {
       try {
-        ready = s->predicate();
+        ready = predicates_[s->slot]();
       } catch (const std::exception& ex) {
         if (s->owner) Engine::ReportError(*s->owner, "routine condition", ex.what());
         Free(s);
@@ -300,7 +297,7 @@ void Scheduler::ResumeRoutines() {
       }
     }
     if (ready) {
-      s->predicate = nullptr;
+      predicates_[s->slot] = nullptr;
       Resume(s);
     } else {
       until_.push_back(e);
@@ -364,8 +361,9 @@ void Scheduler::RunInvokes() {
 
 void Scheduler::Clear() {
   for (auto& s : states_)
-    if (s->top) Free(s.get());
+    if (s.top) Free(&s);
   nextFrame_.clear();
+  ready_.clear();
   scaled_.clear();
   realtime_.clear();
   until_.clear();

@@ -27,9 +27,9 @@ TEST(Lifecycle, StartComesAfterEveryAwakeOfTheScene) {
   w.engine.SetSceneSource(&source);
   ASSERT_TRUE(w.engine.LoadSceneNow("S"));
   w.Step();
-  EXPECT_THAT(Journal(), ElementsAre("a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable", "a.Start",
-                                     "b.Start", "a.Update", "b.Update", "a.LateUpdate",
-                                     "b.LateUpdate"));
+  EXPECT_THAT(Journal(),
+              ElementsAre("a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable", "a.Start", "b.Start",
+                          "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"));
 }
 
 // Each row: how the object is set up, what happens after the first frame, and the callbacks
@@ -62,38 +62,51 @@ TEST_P(Activation, Callbacks) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Activation,
     ::testing::Values(
-        ActivationCase{"awake deferred until first active", false, true,
+        ActivationCase{"awake deferred until first active",
+                       false,
+                       true,
                        [](SceneObject&, SceneObject& ch, Recorder&) { ch.SetActive(true); },
                        {"r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.LateUpdate"}},
-        ActivationCase{"parent inactive defers too", true, false,
+        ActivationCase{"parent inactive defers too",
+                       true,
+                       false,
                        [](SceneObject& p, SceneObject&, Recorder&) { p.SetActive(true); },
                        {"r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.LateUpdate"}},
-        ActivationCase{"parent switched off disables the child", true, true,
+        ActivationCase{"parent switched off disables the child",
+                       true,
+                       true,
                        [](SceneObject& p, SceneObject&, Recorder&) { p.SetActive(false); },
                        {"r.OnDisable"}},
-        ActivationCase{"re-enable does not awake or start again", true, true,
+        ActivationCase{"re-enable does not awake or start again",
+                       true,
+                       true,
                        [](SceneObject&, SceneObject& ch, Recorder&) {
                          ch.SetActive(false);
                          ch.SetActive(true);
                        },
                        {"r.OnDisable", "r.OnEnable", "r.Update", "r.LateUpdate"}},
-        ActivationCase{"disabled component gets no updates", true, true,
+        ActivationCase{"disabled component gets no updates",
+                       true,
+                       true,
                        [](SceneObject&, SceneObject&, Recorder& r) { r.SetEnabled(false); },
                        {"r.OnDisable"}},
-        ActivationCase{"child switched on under an inactive parent stays quiet", false, false,
+        ActivationCase{"child switched on under an inactive parent stays quiet",
+                       false,
+                       false,
                        [](SceneObject&, SceneObject& ch, Recorder&) { ch.SetActive(true); },
                        {}},
-        ActivationCase{"destroy runs OnDisable then OnDestroy at the end of the frame", true,
-                       true,
-                       [](SceneObject&, SceneObject& ch, Recorder&) {
-                         Engine::Current().Destroy(&ch);
-                       },
-                       {"r.Update", "r.LateUpdate", "r.OnDisable", "r.OnDestroy"}},
-        ActivationCase{"never-awoken component is destroyed silently", false, true,
-                       [](SceneObject&, SceneObject& ch, Recorder&) {
-                         Engine::Current().Destroy(&ch);
-                       },
-                       {}}),
+        ActivationCase{
+            "destroy runs OnDisable then OnDestroy at the end of the frame",
+            true,
+            true,
+            [](SceneObject&, SceneObject& ch, Recorder&) { Engine::Current().Destroy(&ch); },
+            {"r.Update", "r.LateUpdate", "r.OnDisable", "r.OnDestroy"}},
+        ActivationCase{
+            "never-awoken component is destroyed silently",
+            false,
+            true,
+            [](SceneObject&, SceneObject& ch, Recorder&) { Engine::Current().Destroy(&ch); },
+            {}}),
     [](const auto& row) {
       std::string n = row.param.name;
       for (char& ch : n)

@@ -34,6 +34,7 @@ struct Runner : Component {
 TEST(Routines, RunsAtOnceThenEachFrame) {
   World w;
   Runner& r = w.engine.CreateObject("A").AddComponent<Runner>();
+  w.Step();  // frame 0
   r.StartRoutine(r.Count("c", 3));
   EXPECT_THAT(Journal(), ElementsAre("c0"));
   w.Step(4);
@@ -56,8 +57,8 @@ TEST(Routines, TimedWaitsAndTimeScale) {
     bool realtime;
     const char* expected;
   };
-  for (const Case& c : {Case{1, false, "woke@3"}, Case{0.5f, false, "woke@6"},
-                        Case{0, false, ""}, Case{0, true, "real@3"}}) {
+  for (const Case& c : {Case{1, false, "woke@3"}, Case{0.5f, false, "woke@6"}, Case{0, false, ""},
+                        Case{0, true, "real@3"}}) {
     World w;
     Runner& r = w.engine.CreateObject("A").AddComponent<Runner>();
     Time::SetTimeScale(c.scale);
@@ -122,9 +123,9 @@ TEST(Routines, RoutineStartedInOnEnableRuns) {
   SceneObject& o = w.engine.CreateObject("A");
   o.SetActive(false);
   o.AddComponent<Blinker>();
-  o.SetActive(true);
+  o.SetActive(true);  // ticks at once, then in each of the frames
   w.Step(3);
-  EXPECT_EQ(Journal().size(), 3u);
+  EXPECT_EQ(Journal().size(), 4u);
 }
 
 TEST(Routines, RefusedOnInactiveObjectAndErrorsAreLogged) {

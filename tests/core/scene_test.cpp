@@ -13,7 +13,8 @@ struct Scenes : ::testing::Test {
   CodeSceneSource source;
   void SetUp() override {
     source.AddScene("First", [](Scene& s) { s.CreateObject("One").AddComponent<Recorder>("one"); });
-    source.AddScene("Second", [](Scene& s) { s.CreateObject("Two").AddComponent<Recorder>("two"); });
+    source.AddScene("Second",
+                    [](Scene& s) { s.CreateObject("Two").AddComponent<Recorder>("two"); });
     source.AddTemplate("Desk", [](Scene& s) -> SceneObject& {
       SceneObject& d = s.CreateObject("Desk");
       d.AddComponent<Recorder>("desk");

@@ -24,7 +24,8 @@ TEST(Transform, WorldPoseThroughParents) {
   ExpectNear(c.transform().forward(), {1, 0, 0});
   c.transform().SetPosition({10, 4, 0});
   ExpectNear(c.transform().localPosition(), {0, 2, 0});
-  ExpectNear(p.transform().InverseTransformPoint(p.transform().TransformPoint({1, 2, 3})), {1, 2, 3});
+  ExpectNear(p.transform().InverseTransformPoint(p.transform().TransformPoint({1, 2, 3})),
+             {1, 2, 3});
 }
 
 TEST(Transform, SetParentKeepsOrReplacesWorldPose) {

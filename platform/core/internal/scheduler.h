@@ -4,6 +4,7 @@
 
 #include <coroutine>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,19 +14,19 @@
 
 namespace sd::detail {
 
+// One cache line per routine; states live in a deque so their addresses stay put.
 struct RoutineState {
-  Routine::Handle top;
   std::coroutine_handle<> current;
-  Component* owner = nullptr;
-  RoutineState* prevOwned = nullptr;
-  RoutineState* nextOwned = nullptr;
-  std::function<bool()> predicate;
-  uint32_t slot = 0;
   uint32_t generation = 1;
-  int running = 0;
+  uint32_t slot = 0;
+  int16_t running = 0;
   bool stopRequested = false;
   bool finished = false;
   bool failed = false;
+  Routine::Handle top;
+  Component* owner = nullptr;
+  RoutineState* prevOwned = nullptr;
+  RoutineState* nextOwned = nullptr;
 };
 
 class Scheduler {
@@ -43,7 +44,7 @@ class Scheduler {
   void ScheduleNextFrame(RoutineState* s);
   void ScheduleScaled(RoutineState* s, double seconds);
   void ScheduleRealtime(RoutineState* s, double seconds);
-  void ScheduleUntil(RoutineState* s);
+  void ScheduleUntil(RoutineState* s, std::function<bool()> predicate);
   void Fail(RoutineState* s, const char* what);
 
   void InvokeLater(Component* owner, std::function<void()> fn, double seconds);
@@ -64,6 +65,10 @@ class Scheduler {
     RoutineState* state;
     uint32_t generation;
   };
+  struct Ready {
+    RoutineState* state;
+    uint32_t generation;
+  };
   struct Later {
     double wake;
     uint64_t seq;
@@ -76,12 +81,14 @@ class Scheduler {
   void DrainHeap(std::vector<Entry>& heap, double now);
   bool Valid(const Entry& e) const { return e.state->generation == e.generation; }
 
-  std::vector<std::unique_ptr<RoutineState>> states_;
+  std::deque<RoutineState> states_;
+  std::vector<std::function<bool()>> predicates_;  // by slot, for WaitUntil
   std::vector<uint32_t> freeSlots_;
   size_t live_ = 0;
   uint64_t frame_ = 0;
   double now_ = 0, nowReal_ = 0;
-  std::vector<Entry> nextFrame_, resuming_;
+  // Next-frame waits: those scheduled before this frame began run in its pass.
+  std::vector<Ready> nextFrame_, ready_;
   std::vector<Entry> scaled_, realtime_;  // min-heaps by wake
   std::vector<Entry> until_, untilSwap_;
   std::vector<Entry> deferred_;
