@@ -54,7 +54,7 @@ TEST(StoreValues, RoundTripInSessionAndAcrossReopen) {
   {
     auto store = Store::Open(dir.Path());
     EXPECT_TRUE(store->Entries().empty());
-    for (const KeyValue& c : Cases()) store->SetInt(c.key, c.value + 1);
+    for (const KeyValue& c : Cases()) store->SetInt(c.key, c.value ^ 1);
     for (const KeyValue& c : Cases()) store->SetInt(c.key, c.value);  // last write wins
     ExpectHolds(*store, Cases());
   }
