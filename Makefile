@@ -14,8 +14,9 @@ build: configure
 run: deps build
 	./build/schoolday $(ARGS)
 
+# Everything but the long soak runs (`ctest -L long` in build/ runs those).
 test: deps build
-	cd build && ctest --output-on-failure -j $(JOBS)
+	cd build && ctest --output-on-failure -j $(JOBS) -LE long
 
 bench: deps build
 	@for b in build/bench/bench_*; do \
@@ -24,7 +25,7 @@ bench: deps build
 
 asan: deps
 	cmake --preset asan >/dev/null && cmake --build --preset asan -j $(JOBS) && \
-	  cd build-asan && ctest --output-on-failure -j $(JOBS) -L unit
+	  cd build-asan && ctest --output-on-failure -j $(JOBS) -LE 'long|scenario|frontend'
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
