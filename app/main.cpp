@@ -1,16 +1,29 @@
+// schoolday: the game. See README.md for the command line.
+
 #include <cstdio>
-#include <cstring>
+
+#include "app/options.h"
+#include "app/runner.h"
+#include "app/script.h"
+#include "app/types.h"
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--version")) {
-      std::printf("schoolday %s\n", SD_VERSION);
-      return 0;
-    }
-    if (!std::strcmp(argv[i], "--help")) {
-      std::printf("usage: schoolday [options]\n");
-      return 0;
+  sd::app::Options options;
+  if (auto status = sd::app::ParseOptions(argc, argv, options)) return *status;
+
+  sd::reflect::Registry registry;
+  sd::app::RegisterPlatformTypes(registry);
+  sd::app::RegisterGameTypes(registry);
+
+  sd::app::Script script;
+  if (!options.script.empty()) {
+    std::vector<std::string> problems;
+    if (!sd::app::ReadScript(options.script, script, problems)) {
+      for (auto& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
+      return 2;
     }
   }
-  return 0;
+  sd::app::ContentSources content;
+  sd::app::Runner runner(options, registry, content, std::move(script));
+  return runner.Run();
 }

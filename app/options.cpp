@@ -1,0 +1,100 @@
+#include "app/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace sd::app {
+
+std::filesystem::path DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return std::filesystem::path(xdg) / "schoolday";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local/share/schoolday";
+  return std::filesystem::current_path() / "schoolday-data";
+}
+
+std::filesystem::path DefaultContentDir(const char* argv0) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path source = SD_SOURCE_CONTENT_DIR;
+  if (fs::is_directory(source / "scenes", ec)) return source;
+  const fs::path exe = fs::weakly_canonical(fs::path(argv0), ec);
+  const fs::path installed = exe.parent_path().parent_path() / "share/schoolday/content";
+  if (fs::is_directory(installed, ec)) return installed;
+  return source;
+}
+
+std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
+  CLI::App app{"School Day: one school day of a teacher, chapter by chapter.", "schoolday"};
+  app.set_version_flag("--version", std::string("schoolday ") + SD_VERSION);
+  std::string screen, frames, seconds;
+  app.add_flag("--headless", o.headless, "no window");
+  app.add_option("--scene", o.scene, "start in this scene instead of the first of the scene list");
+  app.add_option("--script", o.script, "input script (headless)");
+  app.add_flag("--autoplay", o.autoplay, "the bot plays the day from the current scene");
+  auto* framesOpt = app.add_option("--frames", frames, "stop after N frames");
+  auto* secondsOpt = app.add_option("--seconds", seconds, "stop after S seconds of unscaled time");
+  framesOpt->excludes(secondsOpt);
+  app.add_option("--dt", o.dt, "fixed frame time in headless runs (default 1/60)")
+      ->check(CLI::Range(1e-4, 1.0));
+  app.add_option("--data-dir", o.dataDir, "where the store and service files live");
+  app.add_option("--content", o.contentDir, "content folder");
+  app.add_flag("--offline", o.offline, "the device reports no network connection");
+  app.add_option("--screen", screen, "the simulated screen, WxH (headless default 1920x1080)");
+  app.add_option("--dpi", o.dpi, "screen density (headless default 400)")
+      ->check(CLI::Range(1, 2000));
+  app.add_option("--log", o.logFile, "also write the log to FILE");
+  app.add_option("--screenshot", o.screenshot, "desktop: save the last frame and exit");
+  bool windowed = false;
+  app.add_flag("--windowed", windowed, "a window (default)");
+  app.add_flag("--fullscreen", o.fullscreen, "full screen");
+  app.add_option("--fps", o.fps, "frame-rate cap of the desktop (default 60)")
+      ->check(CLI::Range(1, 1000));
+  app.add_option("--notification", o.notification,
+                 "start as if opened from a notification carrying this data");
+  CLI::App* check =
+      app.add_subcommand("check", "read every scene and template; print every problem");
+  check->add_option("--content", o.contentDir, "content folder");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+  o.check = check->parsed();
+  if (!screen.empty()) {
+    int w = 0, h = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(screen.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 ||
+        (x != 'x' && x != 'X') || w < 16 || h < 16 || w > 16384 || h > 16384) {
+      std::fprintf(stderr, "--screen: expected WxH such as 1920x1080, got '%s'\n", screen.c_str());
+      return 2;
+    }
+    o.screenWidth = w;
+    o.screenHeight = h;
+  }
+  try {
+    if (!frames.empty()) {
+      size_t used = 0;
+      const long n = std::stol(frames, &used);
+      if (used != frames.size() || n < 1) throw std::invalid_argument(frames);
+      o.frames = n;
+    }
+    if (!seconds.empty()) {
+      size_t used = 0;
+      const double s = std::stod(seconds, &used);
+      if (used != seconds.size() || !(s >= 0) || s > 1e7) throw std::invalid_argument(seconds);
+      o.seconds = s;
+    }
+  } catch (const std::exception&) {
+    std::fprintf(stderr, "--frames takes a positive whole number, --seconds a number of seconds\n");
+    return 2;
+  }
+  if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
+  if (o.contentDir.empty()) o.contentDir = DefaultContentDir(argv[0]);
+  return std::nullopt;
+}
+
+}  // namespace sd::app

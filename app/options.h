@@ -1,0 +1,40 @@
+#pragma once
+// The command line of `schoolday` (see README.md).
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace sd::app {
+
+struct Options {
+  bool check = false;  // `schoolday check`
+  bool headless = false;
+  std::string scene;
+  std::filesystem::path script;
+  bool autoplay = false;
+  std::optional<long> frames;
+  std::optional<double> seconds;
+  double dt = 1.0 / 60;
+  std::filesystem::path dataDir;
+  std::filesystem::path contentDir;
+  bool offline = false;
+  int screenWidth = 1920, screenHeight = 1080;
+  float dpi = 400;
+  std::filesystem::path logFile;
+  std::filesystem::path screenshot;
+  bool fullscreen = false;
+  int fps = 60;
+  std::string notification;  // custom data of a notification that opened the app
+};
+
+// Parses argv. Returns an exit status when the program should end at once (help, version, bad
+// command line), nothing when it should run.
+std::optional<int> ParseOptions(int argc, char** argv, Options& out);
+
+// $XDG_DATA_HOME/schoolday, else ~/.local/share/schoolday.
+std::filesystem::path DefaultDataDir();
+// The source tree's content/ when run from a build tree, else the installed copy.
+std::filesystem::path DefaultContentDir(const char* argv0);
+
+}  // namespace sd::app

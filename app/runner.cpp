@@ -1,0 +1,265 @@
+#include "app/runner.h"
+
+#include <cstdio>
+#include <functional>
+
+#include "app/printer.h"
+#include "platform/reflect/registry.h"
+#include "platform/services/services.h"
+#include "platform/store/store.h"
+
+namespace sd::app {
+namespace {
+
+// Resolves `call` step targets among the live objects, as an event list would.
+class CallContext final : public reflect::Context {
+ public:
+  CallContext(const reflect::Registry& r, Engine& e) : Context(r, false), engine_(e) {}
+  Target ResolvePath(std::string_view path, reflect::Mark) override {
+    Target t;
+    for (Scene* s : {&engine_.activeScene(), &engine_.persistentScene()})
+      if (SceneObject* o = s->FindPath(path)) {
+        t.found = true;
+        t.object = o;
+        return t;
+      }
+    Report({}, "no object '" + std::string(path) + "'");
+    return t;
+  }
+  bool AssetExists(std::string_view) const override { return true; }
+  bool TemplateExists(std::string_view) const override { return true; }
+  void Report(reflect::Mark, const std::string& message) override { problems.push_back(message); }
+  std::vector<std::string> problems;
+
+ private:
+  Engine& engine_;
+};
+
+}  // namespace
+
+struct Runner::Impl : System {
+  const Options& options;
+  const reflect::Registry& registry;
+  ContentSources content;
+  Script script;
+  size_t nextStep = 0;
+  int failures = 0;
+  bool quit = false;
+
+  std::FILE* out = stdout;
+  std::FILE* logFile = nullptr;
+  std::unique_ptr<ConsoleSink> console, fileSink;
+  std::unique_ptr<Store> store;
+  std::unique_ptr<Services> services;
+  std::unique_ptr<Engine> engine;
+
+  Impl(const Options& o, const reflect::Registry& r, ContentSources c, Script s)
+      : options(o), registry(r), content(std::move(c)), script(std::move(s)) {}
+
+  ~Impl() override {
+    engine.reset();
+    services.reset();
+    Prefs::Install(nullptr);
+    store.reset();
+    if (console) Log::RemoveSink(console.get());
+    if (fileSink) Log::RemoveSink(fileSink.get());
+    if (logFile) std::fclose(logFile);
+  }
+
+  void Line(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fputc('\n', out);
+    if (logFile) {
+      std::fwrite(text.data(), 1, text.size(), logFile);
+      std::fputc('\n', logFile);
+    }
+  }
+
+  void Fail(const Step& step, const std::string& message) {
+    ++failures;
+    Log::Error("script line {}: {}", step.line, message);
+  }
+
+  // Script steps run at the start of their frame, before any callback.
+  void OnInput() override {
+    services->Poll(engine->unscaledTime());
+    const long frame = long(engine->frameCount());
+    const double time = engine->unscaledTime();
+    while (nextStep < script.steps.size() && script.steps[nextStep].DueAt(frame, time))
+      Run(script.steps[nextStep++]);
+  }
+
+  void OnApplicationPause(bool paused) override {
+    if (store) store->OnApplicationPause(paused);
+  }
+
+  void Run(const Step& s) {
+    using K = Step::Kind;
+    switch (s.kind) {
+      case K::Click:
+      case K::Tap:
+      case K::Drag:
+      case K::Axis:
+      case K::Button:
+      case K::Key:
+      case K::Type:
+        Fail(s, "this step is not available in this build yet");
+        return;
+      case K::Call:
+        return Call(s);
+      case K::Print:
+        return Print(s);
+      case K::Pause:
+        services->GetApplication().SetPaused(s.flag);
+        engine->SendApplicationFocus(!s.flag);
+        engine->SendApplicationPause(s.flag);
+        return;
+      case K::Network:
+        services->GetDevice().SetNetworkOverride(s.flag);
+        return;
+      case K::Quit:
+        if (s.flag) quit = true;
+        return;
+      case K::Dialog: {
+        const auto result = ParseDialogResult(s.text);
+        if (!result) return Fail(s, "unknown dialog answer '" + s.text + "'");
+        if (!services->GetDialogs().Current()) return Fail(s, "no dialog is open");
+        services->GetDialogs().Answer(*result);
+        return;
+      }
+    }
+  }
+
+  void Call(const Step& s) {
+    CallContext ctx(registry, *engine);
+    reflect::Value list;
+    list.type = reflect::Value::Type::List;
+    list.list.push_back(s.call);
+    std::vector<reflect::detail::BoundCall> calls;
+    if (!reflect::detail::ReadCalls(list, nullptr, ctx, &calls) || calls.empty()) {
+      std::string why = ctx.problems.empty() ? "cannot call " + s.text : ctx.problems.front();
+      return Fail(s, why);
+    }
+    for (auto& b : calls) {
+      try {
+        if (!b.target) throw MissingReference("no object '" + b.targetPath + "'");
+        b.fixed(reflect::detail::ResolveCallTarget(b.type, *b.target, b.call));
+      } catch (const std::exception& e) {
+        return Fail(s, s.text + " on '" + s.path + "' failed: " + e.what());
+      }
+    }
+  }
+
+  void Print(const Step& s) {
+    std::vector<std::string> lines;
+    if (s.text == "store") {
+      lines = PrintStore(*store);
+    } else if (s.text == "scene") {
+      lines = PrintScene(*engine);
+    } else {
+      SceneObject* o = engine->activeScene().FindPath(s.text);
+      if (!o) o = engine->persistentScene().FindPath(s.text);
+      if (!o) return Fail(s, "no object '" + s.text + "' to print");
+      lines = PrintObject(*o, registry);
+    }
+    for (auto& l : lines) Line(l);
+    std::fflush(out);
+  }
+
+  int Start() {
+    console = std::make_unique<ConsoleSink>(out);
+    Log::AddSink(console.get());
+    if (!options.logFile.empty()) {
+      logFile = std::fopen(options.logFile.c_str(), "w");
+      if (!logFile) {
+        std::fprintf(stderr, "cannot write the log file %s\n", options.logFile.c_str());
+        return 2;
+      }
+      fileSink = std::make_unique<ConsoleSink>(logFile);
+      Log::AddSink(fileSink.get());
+    }
+    store = Store::Open(options.dataDir);
+    Prefs::Install(store.get());
+
+    const auto settingsFile = options.contentDir / "settings.yaml";
+    SettingsLoad settings = LoadSettings(settingsFile, options.dataDir);
+    if (!settings.Ok()) {
+      for (auto& e : settings.errors) std::fprintf(stderr, "%s\n", e.c_str());
+      return 2;
+    }
+    ServicesConfig config;
+    config.dataDir = options.dataDir;
+    config.headless = true;
+    if (options.offline) config.networkOverride = false;
+    if (!options.notification.empty()) config.openedFromNotification = options.notification;
+    config.screenWidth = options.screenWidth;
+    config.screenHeight = options.screenHeight;
+    config.dpi = options.dpi;
+    services = std::make_unique<Services>(settings.settings, config);
+
+    engine = std::make_unique<Engine>();
+    engine->AddSystem(this);
+    engine->SetSceneSource(content.scenes);
+    engine->SetTemplateSource(content.templates);
+
+    std::string first = options.scene;
+    if (first.empty()) {
+      if (content.sceneNames.empty()) {
+        std::fprintf(stderr, "the scene list %s is empty\n",
+                     (options.contentDir / "scenes.yaml").c_str());
+        return 2;
+      }
+      first = content.sceneNames.front();
+    }
+    if (!content.scenes || content.scenes->BuildIndex(first) < 0) {
+      std::fprintf(stderr, "error: unknown scene '%s'\n", first.c_str());
+      return 2;
+    }
+    if (!engine->LoadSceneNow(first)) return 2;
+    return -1;
+  }
+
+  int Loop() {
+    const double dt = options.dt;
+    // Without an end given, a script run ends a second after its last step and any other run
+    // after five seconds.
+    double endTime = options.seconds        ? *options.seconds
+                     : script.steps.empty() ? 5.0
+                                            : script.lastTime(dt) + 1.0;
+    for (long frame = 0;; ++frame) {
+      if (options.frames) {
+        if (frame >= *options.frames) break;
+      } else if (double(frame) * dt > endTime + 1e-6) {
+        break;
+      }
+      engine->Step(dt);
+      if (quit || engine->quitRequested()) break;
+    }
+    engine->SendApplicationQuit();
+    if (store) store->Sync();
+    for (; nextStep < script.steps.size(); ++nextStep) {
+      const Step& s = script.steps[nextStep];
+      Log::Warning("script line {}: the run ended before this step", s.line);
+    }
+    std::fflush(out);
+    return failures > 0 ? 1 : 0;
+  }
+};
+
+Runner::Runner(const Options& options, const reflect::Registry& registry, ContentSources content,
+               Script script)
+    : impl_(std::make_unique<Impl>(options, registry, std::move(content), std::move(script))) {}
+
+Runner::~Runner() = default;
+
+void Runner::SetOutput(std::FILE* out) {
+  impl_->out = out;
+}
+
+int Runner::Run() {
+  const int started = impl_->Start();
+  if (started >= 0) return started;
+  return impl_->Loop();
+}
+
+}  // namespace sd::app
