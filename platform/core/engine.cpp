@@ -101,6 +101,7 @@ struct Engine::Impl {
 Engine::Engine() : impl_(std::make_unique<Impl>()) {
   SD_ASSERT(gCurrent == nullptr, "only one Engine may exist at a time");
   gCurrent = this;
+  detail::gCurrentScheduler = &impl_->scheduler;
   Log::SetClock([] { return gCurrent ? gCurrent->impl_->unscaledTime : 0.0; });
 }
 
@@ -120,6 +121,7 @@ Engine::~Engine() {
   m.scheduler.Clear();
   Log::SetClock(nullptr);
   gCurrent = nullptr;
+  detail::gCurrentScheduler = nullptr;
 }
 
 Engine& Engine::Current() {
@@ -131,9 +133,6 @@ Engine* Engine::CurrentOrNull() {
 }
 detail::Scheduler& Engine::scheduler() {
   return impl_->scheduler;
-}
-detail::Scheduler& detail::CurrentScheduler() {
-  return Engine::Current().scheduler();
 }
 
 void Engine::ReportError(const Component& c, const char* callback, const char* what) {

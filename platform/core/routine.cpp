@@ -114,12 +114,6 @@ namespace detail {
 
 namespace {
 constexpr double kTimeEpsilon = 1e-6;
-struct HeapOrder {
-  template <class E>
-  bool operator()(const E& a, const E& b) const {
-    return a.wake > b.wake;
-  }
-};
 }  // namespace
 
 Scheduler::Scheduler() = default;
@@ -227,18 +221,12 @@ void Scheduler::Fail(RoutineState* s, const char* what) {
   if (s->owner) Engine::ReportError(*s->owner, "routine", what);
 }
 
-void Scheduler::ScheduleNextFrame(RoutineState* s) {
-  nextFrame_.push_back({s, s->generation});
-}
-
 void Scheduler::ScheduleScaled(RoutineState* s, double seconds) {
-  scaled_.push_back({now_ + seconds, frame_, s, s->generation});
-  std::push_heap(scaled_.begin(), scaled_.end(), HeapOrder{});
+  scaled_.Add({now_ + seconds, frame_, s, s->generation});
 }
 
 void Scheduler::ScheduleRealtime(RoutineState* s, double seconds) {
-  realtime_.push_back({nowReal_ + seconds, frame_, s, s->generation});
-  std::push_heap(realtime_.begin(), realtime_.end(), HeapOrder{});
+  realtime_.Add({nowReal_ + seconds, frame_, s, s->generation});
 }
 
 void Scheduler::ScheduleUntil(RoutineState* s, std::function<bool()> predicate) {
@@ -246,23 +234,26 @@ void Scheduler::ScheduleUntil(RoutineState* s, std::function<bool()> predicate) 
   until_.push_back({0, frame_, s, s->generation});
 }
 
-void Scheduler::DrainHeap(std::vector<Entry>& heap, double now) {
-  deferred_.clear();
-  while (!heap.empty() && heap.front().wake <= now + kTimeEpsilon) {
-    std::pop_heap(heap.begin(), heap.end(), HeapOrder{});
-    const Entry e = heap.back();
-    heap.pop_back();
-    if (!Valid(e)) continue;
-    if (e.frame >= frame_) {
-      deferred_.push_back(e);
-      continue;
-    }
-    Resume(e.state);
+TimerWheel::TimerWheel() : buckets_(size_t(kBuckets)) {}
+
+void TimerWheel::Place(const TimedEntry& e) {
+  const int64_t k = std::max(Key(e.wake), cursor_);
+  if (k - cursor_ >= kBuckets) {
+    far_.push_back(e);
+    std::push_heap(far_.begin(), far_.end(),
+                   [](const TimedEntry& a, const TimedEntry& b) { return a.wake > b.wake; });
+    return;
   }
-  for (const Entry& e : deferred_) {
-    heap.push_back(e);
-    std::push_heap(heap.begin(), heap.end(), HeapOrder{});
-  }
+  buckets_[size_t(k % kBuckets)].push_back(e);
+}
+
+void TimerWheel::Add(const TimedEntry& e) {
+  Place(e);
+}
+
+void TimerWheel::Clear() {
+  for (auto& b : buckets_) b.clear();
+  far_.clear();
 }
 
 void Scheduler::BeginFrame(uint64_t frame, double time, double unscaledTime) {
@@ -278,8 +269,8 @@ void Scheduler::ResumeRoutines() {
     if (r.state->generation == r.generation) Resume(r.state);
   ready_.clear();
 
-  DrainHeap(scaled_, now_);
-  DrainHeap(realtime_, nowReal_);
+  scaled_.Drain(now_, frame_, [this](const TimedEntry& e) { Resume(e.state); });
+  realtime_.Drain(nowReal_, frame_, [this](const TimedEntry& e) { Resume(e.state); });
 
   untilSwap_.clear();
   std::swap(untilSwap_, until_);
@@ -364,8 +355,8 @@ void Scheduler::Clear() {
     if (s.top) Free(&s);
   nextFrame_.clear();
   ready_.clear();
-  scaled_.clear();
-  realtime_.clear();
+  scaled_.Clear();
+  realtime_.Clear();
   until_.clear();
   invokes_.clear();
 }
