@@ -1,0 +1,109 @@
+#include "platform/animation/animation.h"
+
+namespace sd::reflect {
+
+bool Codec<TimelineAssetRef>::Read(const Value& v, TimelineAssetRef& out, Context& c) {
+  std::string path;
+  if (!detail::ReadAsset(v, path, c)) return false;
+  if (path.empty()) {
+    out = nullptr;
+    return true;
+  }
+  TimelineAssetRef asset = Assets::Load<TimelineAsset>(path);
+  if (!asset) {
+    c.Problem(v.mark, "timeline '" + path + "' could not be read");
+    return false;
+  }
+  if (!c.checking()) out = std::move(asset);
+  return true;
+}
+
+std::string Codec<TimelineAssetRef>::Print(const TimelineAssetRef& v, const Registry&) {
+  return v ? QuoteJson(v->assetPath) : "none";
+}
+
+}  // namespace sd::reflect
+
+namespace sd {
+
+void RegisterAnimationTypes(reflect::Registry& r) {
+  using reflect::overload;
+  r.Enum<AnimatorUpdateMode>(
+      "AnimatorUpdateMode",
+      {{"Normal", AnimatorUpdateMode::Normal}, {"UnscaledTime", AnimatorUpdateMode::UnscaledTime}});
+  r.Enum<PlayState>("PlayState", {{"Paused", PlayState::Paused}, {"Playing", PlayState::Playing}});
+  r.Enum<DirectorWrapMode>("DirectorWrapMode", {{"Hold", DirectorWrapMode::Hold},
+                                                {"Loop", DirectorWrapMode::Loop},
+                                                {"None", DirectorWrapMode::None}});
+  r.Enum<DirectorUpdateMode>("DirectorUpdateMode",
+                             {{"GameTime", DirectorUpdateMode::GameTime},
+                              {"UnscaledGameTime", DirectorUpdateMode::UnscaledGameTime}});
+  r.Enum<FullBodyBipedEffector>("FullBodyBipedEffector",
+                                {{"LeftHand", FullBodyBipedEffector::LeftHand},
+                                 {"RightHand", FullBodyBipedEffector::RightHand},
+                                 {"LeftFoot", FullBodyBipedEffector::LeftFoot},
+                                 {"RightFoot", FullBodyBipedEffector::RightFoot}});
+
+  r.Component<Animator>("Animator")
+      .property("controller", &Animator::controllerPath, &Animator::SetControllerPath)
+      .field("applyRootMotion", &Animator::applyRootMotion)
+      .field("speed", &Animator::speed)
+      .field("updateMode", &Animator::updateMode)
+      .field("keepAnimatorStateOnDisable", &Animator::keepAnimatorStateOnDisable)
+      .operation("SetTrigger", &Animator::SetTrigger)
+      .operation("ResetTrigger", &Animator::ResetTrigger)
+      .operation("Play", overload<const std::string&>(&Animator::Play));
+
+  r.Record<AnimationClipInfo>("AnimationClipInfo")
+      .field("name", &AnimationClipInfo::name)
+      .field("length", &AnimationClipInfo::length)
+      .field("loop", &AnimationClipInfo::loop)
+      .field("spin", &AnimationClipInfo::spin);
+  r.Component<Animation>("Animation")
+      .field("clips", &Animation::clips)
+      .field("clip", &Animation::clip)
+      .field("playAutomatically", &Animation::playAutomatically)
+      .operation("Play", overload<>(&Animation::Play))
+      .operation("Play", &Animation::PlayClip)
+      .operation("Stop", &Animation::Stop);
+
+  r.Record<TimelineBinding>("TimelineBinding")
+      .field("track", &TimelineBinding::track)
+      .field("object", &TimelineBinding::object);
+  r.Component<PlayableDirector>("PlayableDirector")
+      .field("playableAsset", &PlayableDirector::playableAsset)
+      .field("playOnAwake", &PlayableDirector::playOnAwake)
+      .field("extrapolationMode", &PlayableDirector::extrapolationMode)
+      .field("timeUpdateMode", &PlayableDirector::timeUpdateMode)
+      .field("bindings", &PlayableDirector::bindings)
+      .field("played", &PlayableDirector::played)
+      .field("stopped", &PlayableDirector::stopped)
+      .property("time", &PlayableDirector::time, &PlayableDirector::SetTime)
+      .operation("Play", overload<>(&PlayableDirector::Play))
+      .operation("Play", &PlayableDirector::PlayAsset)
+      .operation("Stop", &PlayableDirector::Stop)
+      .operation("Pause", &PlayableDirector::Pause)
+      .operation("Resume", &PlayableDirector::Resume);
+
+  r.Record<SignalReaction>("SignalReaction")
+      .field("signal", &SignalReaction::signal)
+      .field("reaction", &SignalReaction::reaction);
+  r.Component<SignalReceiver>("SignalReceiver").field("events", &SignalReceiver::events);
+
+  r.Record<IKEffector>("IKEffector")
+      .field("target", &IKEffector::target)
+      .field("positionWeight", &IKEffector::positionWeight)
+      .field("rotationWeight", &IKEffector::rotationWeight);
+  r.Record<IKSolverFullBodyBiped>("IKSolverFullBodyBiped")
+      .field("IKPositionWeight", &IKSolverFullBodyBiped::IKPositionWeight)
+      .field("leftHandEffector", &IKSolverFullBodyBiped::leftHandEffector)
+      .field("rightHandEffector", &IKSolverFullBodyBiped::rightHandEffector)
+      .field("leftFootEffector", &IKSolverFullBodyBiped::leftFootEffector)
+      .field("rightFootEffector", &IKSolverFullBodyBiped::rightFootEffector);
+  r.Component<FullBodyBipedIK>("FullBodyBipedIK").field("solver", &FullBodyBipedIK::solver);
+  r.Component<GrounderFBBIK>("GrounderFBBIK")
+      .field("weight", &GrounderFBBIK::weight)
+      .field("ik", &GrounderFBBIK::ik);
+}
+
+}  // namespace sd

@@ -1,0 +1,466 @@
+// Timeline assets (format: content/assets/timelines/README.md) and the director that plays them.
+
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/animation/animation.h"
+#include "platform/animation/internal/live.h"
+
+namespace sd {
+
+namespace {
+
+struct Reader {
+  const std::string& path;
+  bool ok = true;
+  void Problem(const YAML::Node& at, const std::string& message) {
+    Assets::ReportProblem(path, at, message);
+    ok = false;
+  }
+  template <class T>
+  bool Get(const YAML::Node& n, T& out, const char* what) {
+    try {
+      out = n.as<T>();
+      return true;
+    } catch (const YAML::Exception&) {
+      Problem(n, std::string("expected ") + what);
+      return false;
+    }
+  }
+  bool Vec(const YAML::Node& n, Vec3& out) {
+    std::vector<float> v;
+    if (!Get(n, v, "[x, y, z]")) return false;
+    if (v.size() != 3) {
+      Problem(n, "expected [x, y, z]");
+      return false;
+    }
+    out = {v[0], v[1], v[2]};
+    return true;
+  }
+  // Checks that a map has only the given keys.
+  void Keys(const YAML::Node& n, std::initializer_list<const char*> keys) {
+    for (const auto& kv : n) {
+      const std::string k = kv.first.Scalar();
+      if (std::none_of(keys.begin(), keys.end(), [&](const char* a) { return k == a; }))
+        Problem(kv.first, "unknown key '" + k + "'");
+    }
+  }
+};
+
+const char* const kTrackTypes = "activation, transform, signal or audio";
+
+void ReadTrack(Reader& r, const YAML::Node& n, TimelineTrack& t, float& end) {
+  using T = TimelineTrack::Type;
+  if (!n.IsMap() || !n["type"]) return r.Problem(n, "a track is a map with a type");
+  r.Get(n["name"] ? n["name"] : n["type"], t.name, "a track name");
+  const std::string type = n["type"].Scalar();
+  auto list = [&](const char* key) -> YAML::Node {
+    YAML::Node l = n[key];
+    if (l && !l.IsSequence()) {
+      r.Problem(l, std::string("'") + key + "' is a list");
+      return YAML::Node();
+    }
+    return l;
+  };
+  if (type == "activation") {
+    t.type = T::Activation;
+    r.Keys(n, {"name", "type", "clips", "postPlayback"});
+    if (const YAML::Node p = n["postPlayback"]) {
+      const std::string v = p.Scalar();
+      using P = TimelineTrack::PostPlayback;
+      if (v == "inactive")
+        t.postPlayback = P::Inactive;
+      else if (v == "active")
+        t.postPlayback = P::Active;
+      else if (v == "revert")
+        t.postPlayback = P::Revert;
+      else if (v == "leave")
+        t.postPlayback = P::LeaveAsIs;
+      else
+        r.Problem(p, "postPlayback is one of inactive, active, revert, leave");
+    }
+    for (const YAML::Node& c : list("clips")) {
+      TimelineActivationClip clip;
+      r.Keys(c, {"start", "end"});
+      if (!c["start"] || !c["end"]) {
+        r.Problem(c, "an activation clip has a start and an end");
+        continue;
+      }
+      if (r.Get(c["start"], clip.start, "seconds") && r.Get(c["end"], clip.end, "seconds")) {
+        if (clip.end < clip.start) r.Problem(c, "a clip ends before it starts");
+        t.activations.push_back(clip);
+        end = std::max(end, clip.end);
+      }
+    }
+  } else if (type == "transform") {
+    t.type = T::Transform;
+    r.Keys(n, {"name", "type", "keys"});
+    for (const YAML::Node& k : list("keys")) {
+      TimelineTransformKey key;
+      r.Keys(k, {"time", "position", "rotation"});
+      if (!k["time"]) {
+        r.Problem(k, "a key has a time");
+        continue;
+      }
+      r.Get(k["time"], key.time, "seconds");
+      if (k["position"]) key.hasPosition = r.Vec(k["position"], key.position);
+      Vec3 e;
+      if (k["rotation"] && r.Vec(k["rotation"], e)) {
+        key.hasRotation = true;
+        key.rotation = math::Euler(e);
+      }
+      t.keys.push_back(key);
+      end = std::max(end, key.time);
+    }
+    std::stable_sort(t.keys.begin(), t.keys.end(),
+                     [](const auto& a, const auto& b) { return a.time < b.time; });
+  } else if (type == "signal") {
+    t.type = T::Signal;
+    r.Keys(n, {"name", "type", "markers"});
+    for (const YAML::Node& m : list("markers")) {
+      TimelineMarker marker;
+      r.Keys(m, {"time", "signal"});
+      if (!m["time"] || !m["signal"]) {
+        r.Problem(m, "a marker has a time and a signal");
+        continue;
+      }
+      if (r.Get(m["time"], marker.time, "seconds") && r.Get(m["signal"], marker.signal, "a name")) {
+        t.markers.push_back(marker);
+        end = std::max(end, marker.time);
+      }
+    }
+    std::stable_sort(t.markers.begin(), t.markers.end(),
+                     [](const auto& a, const auto& b) { return a.time < b.time; });
+  } else if (type == "audio") {
+    t.type = T::Audio;
+    r.Keys(n, {"name", "type", "clips"});
+    for (const YAML::Node& c : list("clips")) {
+      TimelineAudioClip clip;
+      r.Keys(c, {"start", "clip", "volume"});
+      std::string path;
+      if (!c["start"] || !c["clip"]) {
+        r.Problem(c, "an audio clip has a start and a clip");
+        continue;
+      }
+      if (!r.Get(c["start"], clip.start, "seconds") || !r.Get(c["clip"], path, "an asset path"))
+        continue;
+      if (c["volume"]) r.Get(c["volume"], clip.volume, "a volume");
+      clip.clip = Assets::Load<AudioClip>(path);
+      if (!clip.clip) {
+        r.Problem(c["clip"], "audio clip '" + path + "' could not be read");
+        continue;
+      }
+      end = std::max(end, clip.start + clip.clip->length());
+      t.audio.push_back(std::move(clip));
+    }
+    std::stable_sort(t.audio.begin(), t.audio.end(),
+                     [](const auto& a, const auto& b) { return a.start < b.start; });
+  } else {
+    r.Problem(n["type"], std::string("a track type is ") + kTrackTypes);
+  }
+}
+
+std::shared_ptr<TimelineAsset> ReadTimeline(const YAML::Node& root, const std::string& path) {
+  Reader r{path};
+  if (!root.IsMap()) {
+    r.Problem(root, "a timeline is a map with a duration and tracks");
+    return nullptr;
+  }
+  r.Keys(root, {"duration", "tracks"});
+  auto a = std::make_shared<TimelineAsset>();
+  a->assetPath = path;
+  a->name = std::filesystem::path(path).stem().string();
+  float end = 0;
+  if (const YAML::Node tracks = root["tracks"]) {
+    if (!tracks.IsSequence()) {
+      r.Problem(tracks, "tracks are a list");
+    } else {
+      for (const YAML::Node& n : tracks) {
+        TimelineTrack t;
+        ReadTrack(r, n, t, end);
+        a->tracks.push_back(std::move(t));
+      }
+    }
+  }
+  a->duration = end;
+  if (const YAML::Node d = root["duration"])
+    if (r.Get(d, a->duration, "seconds") && a->duration < 0) r.Problem(d, "duration >= 0");
+  if (!r.ok) return nullptr;
+  return a;
+}
+
+SceneObject* Bound(const PlayableDirector& d, const TimelineTrack& t) {
+  return d.GetGenericBinding(t.name);
+}
+
+void Pose(const TimelineTrack& t, float time, Transform& tr) {
+  const TimelineTransformKey* prevP = nullptr;
+  const TimelineTransformKey* nextP = nullptr;
+  const TimelineTransformKey* prevR = nullptr;
+  const TimelineTransformKey* nextR = nullptr;
+  // Keys are sorted by time: the last one at or before `time` and the first one after it.
+  for (const TimelineTransformKey& k : t.keys) {
+    if (k.hasPosition) {
+      if (k.time <= time)
+        prevP = &k;
+      else if (!nextP)
+        nextP = &k;
+    }
+    if (k.hasRotation) {
+      if (k.time <= time)
+        prevR = &k;
+      else if (!nextR)
+        nextR = &k;
+    }
+  }
+  auto factor = [&](const TimelineTransformKey* a, const TimelineTransformKey* b) {
+    return b->time > a->time ? (time - a->time) / (b->time - a->time) : 1.f;
+  };
+  if (prevP || nextP) {
+    Vec3 p = prevP && nextP ? math::Lerp(prevP->position, nextP->position, factor(prevP, nextP))
+                            : (prevP ? prevP : nextP)->position;
+    tr.SetLocalPosition(p);
+  }
+  if (prevR || nextR) {
+    Quat q = prevR && nextR ? math::Slerp(prevR->rotation, nextR->rotation, factor(prevR, nextR))
+                            : (prevR ? prevR : nextR)->rotation;
+    tr.SetLocalRotation(q);
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<TimelineAsset> TimelineAsset::LoadAsset(const std::string& assetPath) {
+  YAML::Node root;
+  if (!Assets::LoadYaml(assetPath, root)) return nullptr;
+  return ReadTimeline(root, assetPath);
+}
+
+std::shared_ptr<TimelineAsset> TimelineAsset::FromYaml(std::string_view yaml,
+                                                       const std::string& assetPath) {
+  YAML::Node root;
+  try {
+    root = YAML::Load(std::string(yaml));
+  } catch (const YAML::Exception& e) {
+    Assets::ReportProblem(assetPath, e.mark.line + 1, e.mark.column + 1, e.msg);
+    return nullptr;
+  }
+  return ReadTimeline(root, assetPath);
+}
+
+// ---- signals ----
+
+bool SignalReceiver::Fire(std::string_view signal) {
+  bool found = false;
+  for (size_t i = 0; i < events.size(); ++i)
+    if (events[i].signal == signal) {
+      found = true;
+      events[i].reaction.Invoke();
+    }
+  return found;
+}
+
+// ---- director ----
+
+void PlayableDirector::SetGenericBinding(std::string_view track, SceneObject* object) {
+  for (TimelineBinding& b : bindings)
+    if (b.track == track) {
+      b.object = object;
+      return;
+    }
+  bindings.push_back({std::string(track), object});
+}
+
+SceneObject* PlayableDirector::GetGenericBinding(std::string_view track) const {
+  for (const TimelineBinding& b : bindings)
+    if (b.track == track) return b.object.get();
+  return nullptr;
+}
+
+void PlayableDirector::Play() {
+  if (!playableAsset) {
+    Log::Warning("PlayableDirector on '{}': no timeline to play", gameObject().name());
+    return;
+  }
+  ++generation_;
+  const uint64_t gen = generation_;
+  playing_ = true;
+  paused_ = false;
+  time_ = 0;
+  played.Invoke();
+  if (gen != generation_) return;
+  Evaluate(-1, 0, true);
+}
+
+void PlayableDirector::Play(TimelineAssetRef asset) {
+  if (playing_ && asset != playableAsset) EndPlayback(false);
+  playableAsset = std::move(asset);
+  Play();
+}
+
+void PlayableDirector::PlayAsset(const reflect::AssetPath& asset) {
+  if (auto a = Assets::Load<TimelineAsset>(asset.path)) Play(TimelineAssetRef(a));
+}
+
+void PlayableDirector::Stop() {
+  if (playing_) EndPlayback(true);
+}
+
+void PlayableDirector::Pause() {
+  if (playing_) paused_ = true;
+}
+
+void PlayableDirector::Resume() {
+  paused_ = false;
+}
+
+void PlayableDirector::SetTime(double t) {
+  time_ = std::clamp(t, 0.0, duration());
+  ++generation_;
+  if (playing_) Evaluate(time_, time_, false);
+}
+
+void PlayableDirector::Advance(float dt) {
+  if (!playing_ || paused_ || !playableAsset) return;
+  const double d = duration();
+  const double from = time_;
+  double to = time_ + double(dt);
+  if (to < d) {
+    time_ = to;
+    Evaluate(from, to, true);
+    return;
+  }
+  const uint64_t gen = generation_;
+  time_ = d;
+  Evaluate(from, d, true);
+  if (gen != generation_ || !playing_) return;
+  switch (extrapolationMode) {
+    case DirectorWrapMode::None:
+      EndPlayback(true);
+      break;
+    case DirectorWrapMode::Hold:
+      break;
+    case DirectorWrapMode::Loop:
+      to = d > 0 ? std::fmod(to, d) : 0.0;
+      time_ = to;
+      Evaluate(-1, to, true);
+      break;
+  }
+}
+
+void PlayableDirector::Evaluate(double from, double to, bool fire) {
+  const TimelineAssetRef asset = playableAsset;  // kept alive while callbacks run
+  const uint64_t gen = generation_;
+  const float t = float(to);
+  for (const TimelineTrack& track : asset->tracks) {
+    switch (track.type) {
+      case TimelineTrack::Type::Activation: {
+        SceneObject* o = Bound(*this, track);
+        if (!o) break;
+        bool active = false;
+        for (const TimelineActivationClip& c : track.activations)
+          active = active || (c.start <= t && t < c.end);
+        bool known = false;
+        for (const Touched& x : touched_) known = known || x.object.get() == o;
+        if (!known) touched_.push_back({o, o->activeSelf(), track.postPlayback});
+        if (o->activeSelf() != active) o->SetActive(active);
+        break;
+      }
+      case TimelineTrack::Type::Transform:
+        if (SceneObject* o = Bound(*this, track)) Pose(track, t, o->transform());
+        break;
+      case TimelineTrack::Type::Signal: {
+        if (!fire) break;
+        SceneObject* o = Bound(*this, track);
+        SignalReceiver* receiver = (o ? o : &gameObject())->FindComponent<SignalReceiver>();
+        for (const TimelineMarker& m : track.markers) {
+          if (!(from < m.time && m.time <= to)) continue;
+          if (!receiver || !receiver->Fire(m.signal))
+            Log::Warning("PlayableDirector on '{}': nothing receives the signal '{}'",
+                         gameObject().name(), m.signal);
+          if (gen != generation_) return;
+        }
+        break;
+      }
+      case TimelineTrack::Type::Audio: {
+        if (!fire) break;
+        SceneObject* o = Bound(*this, track);
+        AudioSource* source = (o ? o : &gameObject())->FindComponent<AudioSource>();
+        for (const TimelineAudioClip& c : track.audio) {
+          if (!(from < c.start && c.start <= to)) continue;
+          if (!source) {
+            Log::Warning("PlayableDirector on '{}': no audio source for the track '{}'",
+                         gameObject().name(), track.name);
+            break;
+          }
+          source->clip = c.clip;
+          source->volume = c.volume;
+          source->Play();
+          sounding_.push_back(source);
+        }
+        break;
+      }
+    }
+    if (gen != generation_) return;
+  }
+}
+
+void PlayableDirector::EndPlayback(bool notify) {
+  playing_ = false;
+  paused_ = false;
+  time_ = 0;
+  ++generation_;
+  std::vector<Touched> touched;
+  touched.swap(touched_);
+  std::vector<Ref<AudioSource>> sounding;
+  sounding.swap(sounding_);
+  for (Ref<AudioSource>& s : sounding)
+    if (s) s->Stop();
+  for (Touched& x : touched) {
+    SceneObject* o = x.object.get();
+    if (!o) continue;
+    switch (x.post) {
+      case TimelineTrack::PostPlayback::Inactive:
+        o->SetActive(false);
+        break;
+      case TimelineTrack::PostPlayback::Active:
+        o->SetActive(true);
+        break;
+      case TimelineTrack::PostPlayback::Revert:
+        o->SetActive(x.wasActive);
+        break;
+      case TimelineTrack::PostPlayback::LeaveAsIs:
+        break;
+    }
+  }
+  if (notify) stopped.Invoke();
+}
+
+void PlayableDirector::Awake() {
+  if (playOnAwake && playableAsset) Play();
+}
+
+void PlayableDirector::OnEnable() {
+  detail::Live<PlayableDirector>::Add(this);
+}
+
+void PlayableDirector::OnDisable() {
+  detail::Live<PlayableDirector>::Remove(this);
+  Stop();
+}
+
+PlayableDirector::~PlayableDirector() {
+  detail::Live<PlayableDirector>::Remove(this);
+}
+
+void AnimationSystem::OnTimelines(float dt) {
+  const float unscaled = Time::unscaledDeltaTime();
+  for (PlayableDirector* d : detail::Live<PlayableDirector>::Snapshot())
+    if (d->isActiveAndEnabled())
+      d->Advance(d->timeUpdateMode == DirectorUpdateMode::UnscaledGameTime ? unscaled : dt);
+}
+
+}  // namespace sd

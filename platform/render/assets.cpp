@@ -1,0 +1,90 @@
+#include <yaml-cpp/yaml.h>
+
+#include <filesystem>
+#include <unordered_map>
+
+#include "platform/render/render.h"
+
+namespace sd {
+
+namespace {
+
+struct Cache {
+  std::string contentDir = SD_SOURCE_CONTENT_DIR;
+  struct Key {
+    std::type_index type;
+    std::string path;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return k.type.hash_code() ^ (std::hash<std::string>()(k.path) * 31);
+    }
+  };
+  std::unordered_map<Key, std::shared_ptr<void>, KeyHash> entries;
+};
+
+Cache& TheCache() {
+  static Cache cache;
+  return cache;
+}
+
+}  // namespace
+
+void Assets::SetContentDir(std::string dir) {
+  TheCache().contentDir = std::move(dir);
+  UnloadAll();
+}
+
+const std::string& Assets::contentDir() {
+  return TheCache().contentDir;
+}
+
+std::string Assets::FilePath(std::string_view assetPath) {
+  return (std::filesystem::path(TheCache().contentDir) / "assets" / assetPath).string();
+}
+
+bool Assets::Exists(std::string_view assetPath) {
+  std::error_code ec;
+  return !assetPath.empty() && std::filesystem::is_regular_file(FilePath(assetPath), ec);
+}
+
+void Assets::ReportProblem(std::string_view assetPath, int line, int column,
+                           std::string_view message) {
+  if (line > 0)
+    Log::Error("{}:{}:{}: {}", FilePath(assetPath), line, column, message);
+  else
+    Log::Error("{}: {}", FilePath(assetPath), message);
+}
+
+bool Assets::Cached(std::type_index type, std::string_view path, std::shared_ptr<void>*& slot) {
+  auto [it, inserted] = TheCache().entries.try_emplace(Cache::Key{type, std::string(path)});
+  slot = &it->second;
+  return !inserted;
+}
+
+bool Assets::LoadYaml(std::string_view assetPath, YAML::Node& out) {
+  if (!Exists(assetPath)) {
+    ReportProblem(assetPath, 0, 0, "missing asset");
+    return false;
+  }
+  try {
+    out = YAML::LoadFile(FilePath(assetPath));
+  } catch (const YAML::Exception& e) {
+    ReportProblem(assetPath, e.mark.line + 1, e.mark.column + 1, e.msg);
+    return false;
+  }
+  return true;
+}
+
+void Assets::ReportProblem(std::string_view assetPath, const YAML::Node& at,
+                           std::string_view message) {
+  const YAML::Mark m = at.Mark();
+  ReportProblem(assetPath, m.line + 1, m.column + 1, message);
+}
+
+void Assets::UnloadAll() {
+  TheCache().entries.clear();
+}
+
+}  // namespace sd
