@@ -70,6 +70,28 @@ TEST(Routines, TimedWaitsAndTimeScale) {
   }
 }
 
+// Long waits and long frames: beyond the timer's horizon, and frames that skip past it.
+TEST(Routines, LongWaitsWakeOnTime) {
+  struct Case {
+    double wait, dt;
+    float scale;
+    int frame;
+  };
+  for (const Case& c : {Case{20, 0.5, 1, 40}, Case{100, 0.5, 1, 200}, Case{40, 0.3, 100, 2},
+                        Case{0.25, 0.1, 1, 3}}) {
+    World w;
+    Runner& r = w.engine.CreateObject("A").AddComponent<Runner>();
+    w.Step(1, c.dt);
+    Time::SetTimeScale(c.scale);
+    r.StartRoutine(r.Timed(c.wait));
+    w.Step(c.frame + 5, c.dt);
+    EXPECT_EQ(Journal().size(), 1u) << c.wait;
+    if (!Journal().empty()) {
+      EXPECT_EQ(Journal()[0], "woke@" + std::to_string(c.frame)) << c.wait;
+    }
+  }
+}
+
 TEST(Routines, ZeroWaitEndsNextFrameNotThisOne) {
   struct Starter : Component {
     bool started = false;
