@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/backend.h"
 #include "app/options.h"
 #include "app/runner.h"
 #include "app/script.h"
@@ -25,5 +26,8 @@ int main(int argc, char** argv) {
   }
   sd::app::ContentSources content;
   sd::app::Runner runner(options, registry, content, std::move(script));
+  // A window when there is a display to put it on; headless otherwise.
+  if (!options.headless && sd::app::DisplayAvailable())
+    if (auto desktop = sd::app::MakeDesktopBackend()) runner.SetBackend(std::move(desktop));
   return runner.Run();
 }

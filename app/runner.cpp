@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/backend.h"
 #include "app/printer.h"
 #include "platform/reflect/registry.h"
 #include "platform/services/services.h"
@@ -52,11 +53,13 @@ struct Runner::Impl : System {
   std::unique_ptr<Store> store;
   std::unique_ptr<Services> services;
   std::unique_ptr<Engine> engine;
+  std::unique_ptr<Backend> backend;
 
   Impl(const Options& o, const reflect::Registry& r, ContentSources c, Script s)
       : options(o), registry(r), content(std::move(c)), script(std::move(s)) {}
 
   ~Impl() override {
+    backend.reset();
     engine.reset();
     services.reset();
     Prefs::Install(nullptr);
@@ -189,7 +192,8 @@ struct Runner::Impl : System {
     }
     ServicesConfig config;
     config.dataDir = options.dataDir;
-    config.headless = true;
+    if (!backend) backend = MakeHeadlessBackend(options.dt);
+    config.headless = backend->headless();
     if (options.offline) config.networkOverride = false;
     if (!options.notification.empty()) config.openedFromNotification = options.notification;
     config.screenWidth = options.screenWidth;
@@ -216,25 +220,32 @@ struct Runner::Impl : System {
       return 2;
     }
     if (!engine->LoadSceneNow(first)) return 2;
+    BackendContext context{*engine, *services, registry, options};
+    if (!backend->Open(context)) return 2;
     return -1;
   }
 
   int Loop() {
-    const double dt = options.dt;
+    const double dt = options.dt;  // for the default end of scripted runs
     // Without an end given, a script run ends a second after its last step and any other run
     // after five seconds.
     double endTime = options.seconds        ? *options.seconds
                      : script.steps.empty() ? 5.0
                                             : script.lastTime(dt) + 1.0;
+    const bool bounded = backend->headless() || options.frames || options.seconds;
     for (long frame = 0;; ++frame) {
       if (options.frames) {
         if (frame >= *options.frames) break;
-      } else if (double(frame) * dt > endTime + 1e-6) {
+      } else if (bounded && engine->unscaledTime() + (frame ? dt : 0) > endTime + 1e-6) {
         break;
       }
-      engine->Step(dt);
+      const std::optional<double> frameTime = backend->BeginFrame();
+      if (!frameTime) break;
+      engine->Step(*frameTime);
+      backend->EndFrame();
       if (quit || engine->quitRequested()) break;
     }
+    backend->Close();
     engine->SendApplicationQuit();
     if (store) store->Sync();
     for (; nextStep < script.steps.size(); ++nextStep) {
@@ -254,6 +265,10 @@ Runner::~Runner() = default;
 
 void Runner::SetOutput(std::FILE* out) {
   impl_->out = out;
+}
+
+void Runner::SetBackend(std::unique_ptr<Backend> backend) {
+  impl_->backend = std::move(backend);
 }
 
 int Runner::Run() {

@@ -14,6 +14,8 @@
 
 namespace sd::app {
 
+class Backend;
+
 // What a run needs from the content: scenes by name and templates.
 struct ContentSources {
   SceneSource* scenes = nullptr;
@@ -31,6 +33,8 @@ class Runner {
   int Run();
   // Where log lines and print output go (standard output by default).
   void SetOutput(std::FILE* out);
+  // The machine side of the run (headless with the options' frame time by default).
+  void SetBackend(std::unique_ptr<Backend> backend);
 
  private:
   struct Impl;

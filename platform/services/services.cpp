@@ -30,9 +30,14 @@ Services::Services(const Settings& settings, const ServicesConfig& config)
   ads_ = std::make_unique<ads::MobileAds>(settings.adNetwork, config.headless, [this] {
     return device_.Reachability() != NetworkReachability::NotReachable;
   });
+  if (!current_) current_ = this;
 }
 
-Services::~Services() = default;
+Services::~Services() {
+  if (current_ == this) current_ = nullptr;
+}
+
+Services* Services::current_ = nullptr;
 
 void Services::Poll(double unscaledTime) {
   device_.Poll(unscaledTime);

@@ -675,6 +675,9 @@ class Services {
 
   // Once per frame at frame start, on the main thread.
   void Poll(double unscaledTime);
+  // The services the application created (the first one alive), for game code; nullptr in
+  // tests that make none.
+  static Services* Current() { return current_; }
 
   const Settings& GetSettings() const { return settings_; }
   ads::MobileAds& GetAds() { return *ads_; }
@@ -696,6 +699,7 @@ class Services {
   Browser browser_;
   Dialogs dialogs_;
   ApplicationEvents application_;
+  static Services* current_;
 };
 
 }  // namespace sd
