@@ -302,11 +302,11 @@ enum class PlayState { Paused = 0, Playing = 1 };
 enum class DirectorWrapMode { Hold = 0, Loop = 1, None = 2 };
 enum class DirectorUpdateMode { GameTime = 1, UnscaledGameTime = 2 };
 
-// Plays a timeline over the objects bound to its tracks. Each frame of playback the activation
-// tracks switch their objects to match the time, transform tracks pose theirs, and the markers
-// and audio clips passed over since the last frame fire in time order. At the end (wrap mode
-// None) the director stops: activation tracks leave their objects as their post-playback
-// setting says (off by default), and `stopped` fires.
+// Plays a timeline over the objects bound to its tracks. Each frame of playback the markers
+// and audio clips passed since the last frame fire first (track by track), then activation
+// tracks switch their objects to match the new time and transform tracks pose theirs. At the
+// end (wrap mode None) the director stops: activation tracks leave their objects as their
+// post-playback setting says (off by default), and `stopped` fires.
 class PlayableDirector : public Component {
  public:
   TimelineAssetRef playableAsset;

@@ -113,28 +113,27 @@ void ReadParameters(Reader& r, const YAML::Node& n, AnimatorController& c) {
       r.Problem(kv.first, "parameter '" + p.name + "' is declared twice");
       continue;
     }
-    YAML::Node typeNode = kv.second;
-    YAML::Node defaultNode;
-    if (kv.second.IsMap()) {
-      typeNode = kv.second["type"];
-      defaultNode = kv.second["default"];
+    // yaml-cpp's Node assignment writes through to the node, so each is bound once.
+    const bool full = kv.second.IsMap();
+    const YAML::Node typeNode = full ? kv.second["type"] : kv.second;
+    const YAML::Node defaultNode = full ? kv.second["default"] : YAML::Node();
+    if (full)
       for (const auto& key : kv.second)
         if (key.first.Scalar() != "type" && key.first.Scalar() != "default")
           r.Problem(key.first, "unknown key '" + key.first.Scalar() + "'");
-    }
     const std::string type = typeNode && typeNode.IsScalar() ? typeNode.Scalar() : "";
     if (type == "float") {
       p.type = PT::Float;
-      if (defaultNode) r.Get(defaultNode, p.defaultFloat, "a number");
+      if (full && defaultNode) r.Get(defaultNode, p.defaultFloat, "a number");
     } else if (type == "int") {
       p.type = PT::Int;
-      if (defaultNode) r.Get(defaultNode, p.defaultInt, "an integer");
+      if (full && defaultNode) r.Get(defaultNode, p.defaultInt, "an integer");
     } else if (type == "bool") {
       p.type = PT::Bool;
-      if (defaultNode) r.Get(defaultNode, p.defaultBool, "true or false");
+      if (full && defaultNode) r.Get(defaultNode, p.defaultBool, "true or false");
     } else if (type == "trigger") {
       p.type = PT::Trigger;
-      if (defaultNode) r.Problem(defaultNode, "a trigger has no default");
+      if (full && defaultNode) r.Problem(defaultNode, "a trigger has no default");
     } else {
       r.Problem(typeNode ? typeNode : kv.first,
                 "parameter type is one of float, int, bool, trigger");
@@ -163,8 +162,7 @@ std::vector<int> ReadFloatParams(Reader& r, const YAML::Node& n, const AnimatorC
 }
 
 void ReadStates(Reader& r, const YAML::Node& n, AnimatorController& c) {
-  if (!n || !n.IsSequence() || n.size() == 0)
-    return r.Problem(n ? n : YAML::Node(), "a controller needs a list of states");
+  if (!n.IsSequence() || n.size() == 0) return r.Problem(n, "a controller needs a list of states");
   for (const YAML::Node& s : n) {
     AnimatorState st;
     if (!s.IsMap() || !s["name"]) {
@@ -318,6 +316,10 @@ static std::shared_ptr<AnimatorController> ReadController(const YAML::Node& root
       r.Problem(kv.first, "unknown key '" + key + "'");
   }
   ReadParameters(r, root["parameters"], *c);
+  if (!root["states"]) {
+    r.Problem(root, "a controller needs a list of states");
+    return nullptr;
+  }
   ReadStates(r, root["states"], *c);
   if (const YAML::Node d = root["default"]) {
     std::string name;
@@ -335,10 +337,21 @@ static std::shared_ptr<AnimatorController> ReadController(const YAML::Node& root
   return c;
 }
 
+// Malformed values the reader does not check one by one end up as yaml-cpp exceptions.
+static std::shared_ptr<AnimatorController> ReadGuarded(const YAML::Node& root,
+                                                       const std::string& assetPath) {
+  try {
+    return ReadController(root, assetPath);
+  } catch (const YAML::Exception& e) {
+    Assets::ReportProblem(assetPath, e.mark.line + 1, e.mark.column + 1, e.msg);
+    return nullptr;
+  }
+}
+
 std::shared_ptr<AnimatorController> AnimatorController::LoadAsset(const std::string& assetPath) {
   YAML::Node root;
   if (!Assets::LoadYaml(assetPath, root)) return nullptr;
-  return ReadController(root, assetPath);
+  return ReadGuarded(root, assetPath);
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::FromYaml(std::string_view yaml,
@@ -350,7 +363,7 @@ std::shared_ptr<AnimatorController> AnimatorController::FromYaml(std::string_vie
     Assets::ReportProblem(assetPath, e.mark.line + 1, e.mark.column + 1, e.msg);
     return nullptr;
   }
-  return ReadController(root, assetPath);
+  return ReadGuarded(root, assetPath);
 }
 
 }  // namespace sd

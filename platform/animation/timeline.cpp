@@ -163,7 +163,8 @@ void ReadTrack(Reader& r, const YAML::Node& n, TimelineTrack& t, float& end) {
   }
 }
 
-std::shared_ptr<TimelineAsset> ReadTimeline(const YAML::Node& root, const std::string& path) {
+std::shared_ptr<TimelineAsset> ReadTimelineUnguarded(const YAML::Node& root,
+                                                     const std::string& path) {
   Reader r{path};
   if (!root.IsMap()) {
     r.Problem(root, "a timeline is a map with a duration and tracks");
@@ -190,6 +191,15 @@ std::shared_ptr<TimelineAsset> ReadTimeline(const YAML::Node& root, const std::s
     if (r.Get(d, a->duration, "seconds") && a->duration < 0) r.Problem(d, "duration >= 0");
   if (!r.ok) return nullptr;
   return a;
+}
+
+std::shared_ptr<TimelineAsset> ReadTimeline(const YAML::Node& root, const std::string& path) {
+  try {
+    return ReadTimelineUnguarded(root, path);
+  } catch (const YAML::Exception& e) {
+    Assets::ReportProblem(path, e.mark.line + 1, e.mark.column + 1, e.msg);
+    return nullptr;
+  }
 }
 
 SceneObject* Bound(const PlayableDirector& d, const TimelineTrack& t) {
@@ -355,25 +365,11 @@ void PlayableDirector::Evaluate(double from, double to, bool fire) {
   const TimelineAssetRef asset = playableAsset;  // kept alive while callbacks run
   const uint64_t gen = generation_;
   const float t = float(to);
-  for (const TimelineTrack& track : asset->tracks) {
-    switch (track.type) {
-      case TimelineTrack::Type::Activation: {
-        SceneObject* o = Bound(*this, track);
-        if (!o) break;
-        bool active = false;
-        for (const TimelineActivationClip& c : track.activations)
-          active = active || (c.start <= t && t < c.end);
-        bool known = false;
-        for (const Touched& x : touched_) known = known || x.object.get() == o;
-        if (!known) touched_.push_back({o, o->activeSelf(), track.postPlayback});
-        if (o->activeSelf() != active) o->SetActive(active);
-        break;
-      }
-      case TimelineTrack::Type::Transform:
-        if (SceneObject* o = Bound(*this, track)) Pose(track, t, o->transform());
-        break;
-      case TimelineTrack::Type::Signal: {
-        if (!fire) break;
+  // What happened during the frame (markers, audio clips) fires first, in track order; then
+  // the tracks take their state at the new time.
+  if (fire) {
+    for (const TimelineTrack& track : asset->tracks) {
+      if (track.type == TimelineTrack::Type::Signal) {
         SceneObject* o = Bound(*this, track);
         SignalReceiver* receiver = (o ? o : &gameObject())->FindComponent<SignalReceiver>();
         for (const TimelineMarker& m : track.markers) {
@@ -383,10 +379,7 @@ void PlayableDirector::Evaluate(double from, double to, bool fire) {
                          gameObject().name(), m.signal);
           if (gen != generation_) return;
         }
-        break;
-      }
-      case TimelineTrack::Type::Audio: {
-        if (!fire) break;
+      } else if (track.type == TimelineTrack::Type::Audio) {
         SceneObject* o = Bound(*this, track);
         AudioSource* source = (o ? o : &gameObject())->FindComponent<AudioSource>();
         for (const TimelineAudioClip& c : track.audio) {
@@ -401,10 +394,24 @@ void PlayableDirector::Evaluate(double from, double to, bool fire) {
           source->Play();
           sounding_.push_back(source);
         }
-        break;
       }
     }
-    if (gen != generation_) return;
+  }
+  for (const TimelineTrack& track : asset->tracks) {
+    SceneObject* o = Bound(*this, track);
+    if (!o) continue;
+    if (track.type == TimelineTrack::Type::Activation) {
+      bool active = false;
+      for (const TimelineActivationClip& c : track.activations)
+        active = active || (c.start <= t && t < c.end);
+      bool known = false;
+      for (const Touched& x : touched_) known = known || x.object.get() == o;
+      if (!known) touched_.push_back({o, o->activeSelf(), track.postPlayback});
+      if (o->activeSelf() != active) o->SetActive(active);
+      if (gen != generation_) return;
+    } else if (track.type == TimelineTrack::Type::Transform) {
+      Pose(track, t, o->transform());
+    }
   }
 }
 
