@@ -245,10 +245,11 @@ bool ReadRecord(const Value& v, std::type_index type, void* self, Context& c) {
   }
   bool ok = true;
   const char* outerField = c.field;
-  for (auto& [key, value] : v.map) {
+  for (size_t i = 0; i < v.map.size(); ++i) {
+    const auto& [key, value] = v.map[i];
     const FieldInfo* f = info->FindField(key);
     if (!f) {
-      c.Problem(value.mark, "unknown field '" + key + "' of " + info->name);
+      c.Problem(v.KeyMark(i), "unknown field '" + key + "' of " + info->name);
       ok = false;
       continue;
     }
@@ -377,9 +378,9 @@ bool ReadCalls(const Value& v, const std::type_info* eventArg, Context& c,
       continue;
     }
     bool itemOk = true;
-    for (auto& [k, val] : item.map)
-      if (k != "target" && k != "call" && k != "arg") {
-        c.Problem(val.mark, "unknown key '" + k + "' in a call (target, call, arg)");
+    for (size_t i = 0; i < item.map.size(); ++i)
+      if (const std::string& k = item.map[i].first; k != "target" && k != "call" && k != "arg") {
+        c.Problem(item.KeyMark(i), "unknown key '" + k + "' in a call (target, call, arg)");
         itemOk = false;
       }
     const Value* target = item.Find("target");

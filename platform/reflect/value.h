@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct Value {
   std::string scalar;                              // the text of a scalar
   std::vector<Value> list;                         // a sequence
   std::vector<std::pair<std::string, Value>> map;  // a mapping, in file order
+  std::vector<Mark> keyMarks;                      // where each key of `map` is written
   Mark mark;
 
   bool isNull() const { return type == Type::Null; }
@@ -35,6 +37,8 @@ struct Value {
       if (k == key) return &v;
     return nullptr;
   }
+  // Where the i-th key is written (the value's own position when the key's is unknown).
+  Mark KeyMark(size_t i) const { return i < keyMarks.size() ? keyMarks[i] : map[i].second.mark; }
   static Value Scalar(std::string text, bool quoted = false) {
     Value v;
     v.type = Type::Scalar;
