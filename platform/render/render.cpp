@@ -233,24 +233,20 @@ MaterialRef DefaultSkyMaterial() {
 
 RenderSettings& RenderSettings::Current() {
   if (!Settings().empty()) return *Settings().back();
-  // Outside any scene's settings: one default set for the whole run, made on first use.
-  struct Defaults {
-    RenderSettings settings;
-    Defaults() { settings.skybox = DefaultSkyMaterial(); }
-  };
-  static Defaults defaults;
-  return defaults.settings;
+  // Outside any scene's settings: one default set for the whole run.
+  static RenderSettings defaults;
+  return defaults;
 }
 
 Material& RenderSettings::skyboxMaterial() {
   RenderSettings& s = Current();
-  if (!s.skybox) s.skybox = DefaultSkyMaterial();
-  return *s.skybox;
+  if (!s.sky_ || s.skySource_ != s.skybox.get()) {
+    s.sky_ = s.skybox ? s.skybox->Clone() : DefaultSkyMaterial();
+    s.skySource_ = s.skybox.get();
+  }
+  return *s.sky_;
 }
 
-void RenderSettings::Awake() {
-  skybox = skybox ? skybox->Clone() : DefaultSkyMaterial();
-}
 void RenderSettings::OnEnable() {
   AddLive(Settings(), this);
 }

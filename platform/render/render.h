@@ -114,11 +114,7 @@ using MaterialRef = std::shared_ptr<Material>;
 
 // ---- cameras ----
 
-struct Ray {
-  Vec3 origin{0, 0, 0};
-  Vec3 direction{0, 0, 1};  // unit length
-  Vec3 GetPoint(float distance) const { return origin + direction * distance; }
-};
+// Ray: platform/core/math.h
 
 // A perspective camera looking along its transform's +Z. Screen points are pixels with the
 // origin at the bottom-left corner of the screen, y up; z is the distance from the camera.
@@ -177,25 +173,29 @@ class Light : public Component {
 // ---- render settings ----
 
 // The lighting settings of a scene: its sky material, ambient light and sun. A scene keeps
-// them on one object; on creation the sky material is copied, so what the game changes lasts
-// until the scene is loaded again and never reaches the asset. Without one in the scene the
-// defaults below serve (a procedural sky).
+// them on one object. The sky that skyboxMaterial() hands out is the scene's own copy of
+// `skybox`, so what the game changes lasts until the scene is loaded again and never reaches
+// the asset. Without settings in the scene the defaults below serve (a procedural sky).
 class RenderSettings : public Component {
  public:
-  MaterialRef skybox;  // read from an asset path; copied when the component is created
+  MaterialRef skybox;  // as configured (an asset path in scene files)
   Color ambientLight{0.21f, 0.23f, 0.26f, 1};
   float ambientIntensity = 1;
   Ref<Light> sun;  // none: the brightest directional light
 
   // The live render settings (the last one enabled), or the defaults.
   static RenderSettings& Current();
-  // The current sky material; never null.
+  // The current sky material, copied from `skybox` when that was first used or changed;
+  // never null.
   static Material& skyboxMaterial();
 
-  void Awake();
   void OnEnable();
   void OnDisable();
   ~RenderSettings() override;
+
+ private:
+  MaterialRef sky_;
+  const Material* skySource_ = nullptr;
 };
 // The sky used when a scene has none: shader "Skybox/Procedural", _Exposure 1.3,
 // _AtmosphereThickness 1, _SunSize 0.04.
