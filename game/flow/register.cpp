@@ -1,0 +1,102 @@
+#include "game/flow/flow.h"
+#include "platform/animation/animation.h"
+#include "platform/ui/ui.h"
+
+namespace sd::game {
+
+using reflect::overload;
+
+void RegisterFlowTypes(reflect::Registry& registry) {
+  registry.Component<SaveManager>("SaveManager")
+      .field("Cashtxt", &SaveManager::Cashtxt)
+      .property(
+          "Activity", [](const SaveManager& s) { return s.Activity(); },
+          [](SaveManager& s, int32_t v) { s.Activity(v); })
+      .property(
+          "Cash", [](const SaveManager& s) { return s.Cash(); },
+          [](SaveManager& s, int32_t v) { s.Cash(v); })
+      .operation("Init", &SaveManager::Init)
+      .operation("AddCash", &SaveManager::AddCash)
+      .operation("deductCash", &SaveManager::deductCash)
+      .operation("HaveCash", &SaveManager::HaveCash);
+
+  registry.Component<Strings>("Strings").field("helpSentence", &Strings::helpSentence);
+
+  registry.Component<UIManager>("UIManager")
+      .field("Controls", &UIManager::Controls)
+      .field("ActivityCompletePanel", &UIManager::ActivityCompletePanel)
+      .field("AlertPanel", &UIManager::AlertPanel)
+      .field("Loading", &UIManager::Loading)
+      .field("infoPanel", &UIManager::infoPanel)
+      .field("LoadingSlider", &UIManager::LoadingSlider)
+      .field("ActivityCompleteCashTxt", &UIManager::ActivityCompleteCashTxt)
+      .field("TimerTxt", &UIManager::TimerTxt)
+      .field("Pricetxt", &UIManager::Pricetxt)
+      .field("AlertMsgText", &UIManager::AlertMsgText)
+      .field("LoadingText", &UIManager::LoadingText)
+      .field("infoText", &UIManager::infoText)
+      .field("AlertPanelActionButton", &UIManager::AlertPanelActionButton)
+      .field("ActionButtonSprite", &UIManager::ActionButtonSprite)
+      .field("PlayerControls", &UIManager::PlayerControls)
+      .field("CarControls", &UIManager::CarControls)
+      .field("rewardCoins", &UIManager::rewardCoins)
+      .field("saveManager", &UIManager::saveManager)
+      .field("load", &UIManager::load)
+      .operation("Init", &UIManager::Init)
+      .operation("ActivityComplete", &UIManager::ActivityComplete)
+      .operation("DoubleCoins", &UIManager::DoubleCoins)
+      .operation("next", &UIManager::next)
+      .operation("SceneLoad", &UIManager::SceneLoad)
+      .operation("setMsg", &UIManager::setMsg)
+      .operation("HelpSentence", &UIManager::HelpSentence)
+      .operation("showInfo", &UIManager::showInfo)
+      .operation("Drive", &UIManager::Drive)
+      .operation("rateUs", &UIManager::rateUs);
+
+  registry.Component<Activity>("Activity")
+      .field("Cash", &Activity::Cash)
+      .field("Time", &Activity::Time)
+      .field("OnInitDelayTimer", &Activity::OnInitDelayTimer)
+      .field("OnInit", &Activity::OnInit)
+      .field("OnComplete", &Activity::OnComplete)
+      .field("OnFailed", &Activity::OnFailed)
+      .field("UI", &Activity::UI)
+      .operation("OnActivityInit", &Activity::OnActivityInit)
+      .operation("ActivityComplete", overload<float>(&Activity::ActivityComplete))
+      .operation("ActivityComplete", overload<>(&Activity::ActivityComplete))
+      .operation("ActivityFailed", &Activity::ActivityFailed);
+
+  registry.Component<ActivityManager>("ActivityManager")
+      .field("Activities", &ActivityManager::Activities)
+      .field("Activity", &ActivityManager::Activity)
+      .field("currentActivity", &ActivityManager::currentActivity)
+      .field("saveManager", &ActivityManager::saveManager)
+      .operation("Init", &ActivityManager::Init)
+      .operation("NextActivity", &ActivityManager::NextActivity)
+      .operation("NexActivityUnlock", overload<>(&ActivityManager::NexActivityUnlock))
+      .operation("NexActivityUnlock", overload<int32_t>(&ActivityManager::NexActivityUnlock));
+
+  registry.Component<GameManager>("GameManager")
+      .field("Player", &GameManager::Player)
+      .field("Cycle", &GameManager::Cycle)
+      .field("DoubleXCash", &GameManager::DoubleXCash)
+      .property(
+          "count", [](const GameManager&) { return GameManager::count; },
+          [](GameManager&, int32_t v) { GameManager::count = v; })
+      .operation("SetPlayerRotationAndPosition", &GameManager::SetPlayerRotationAndPosition)
+      .operation("SetScyclePosAndRotation", &GameManager::SetScyclePosAndRotation)
+      .operation("UnParent", &GameManager::UnParent)
+      .operation("pickObject", &GameManager::pickObject)
+      .operation("SetTimeScale", &GameManager::SetTimeScale)
+      .operation("GoogleAnalytic", &GameManager::GoogleAnalytic)
+      .operation("PauseAdds", &GameManager::PauseAdds)
+      .operation("LevelCompletedAds", &GameManager::LevelCompletedAds)
+      .operation("RewardedAds", &GameManager::RewardedAds)
+      .operation("skip", &GameManager::skip)
+      .operation("OffObject", &GameManager::OffObject)
+      .operation("onObject", &GameManager::onObject)
+      .operation("DoubleCash", &GameManager::DoubleCash)
+      .operation("ActiveObject", &GameManager::ActiveObject);
+}
+
+}  // namespace sd::game

@@ -1,0 +1,148 @@
+#include "game/flow/ui_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/flow/outlets.h"
+#include "game/flow/save_manager.h"
+#include "platform/animation/animation.h"
+#include "platform/services/services.h"
+#include "platform/ui/ui.h"
+
+namespace sd::game {
+
+namespace {
+
+// Without the platform services (tests that make none) the device counts as connected.
+bool Online() {
+  Services* services = Services::Current();
+  return !services || services->GetDevice().Reachability() != NetworkReachability::NotReachable;
+}
+
+// Bytes of the UTF-8 character starting at s[i]; a stray byte counts as a character of its own,
+// so malformed text is still shown rather than stalling the typing.
+size_t CharacterLength(const std::string& s, size_t i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  size_t n = lead < 0x80           ? 1
+             : (lead >> 5) == 0x6  ? 2
+             : (lead >> 4) == 0xE  ? 3
+             : (lead >> 3) == 0x1E ? 4
+                                   : 1;
+  if (i + n > s.size()) return 1;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+  return n;
+}
+
+}  // namespace
+
+Ref<UIManager> UIManager::Instance;
+
+void UIManager::Awake() {
+  if (!Instance) Instance = this;
+}
+
+void UIManager::Init() {
+  saveManager = SaveManager::Instance;
+}
+
+void UIManager::ActivityComplete(int32_t Cash) {
+  ActivityCompletePanel->SetActive(true);
+  ActivityCompleteCashTxt->text = MoneyText(Cash);
+  saveManager->Cash(Cash);
+  rewardCoins = Cash;
+}
+
+void UIManager::DoubleCoins() {
+  outlets::Show_Rewarded_Ads();
+  saveManager->Cash(rewardCoins);
+  ActivityCompleteCashTxt->text = std::to_string(saveManager->Cash());
+  rewardCoins = 0;
+}
+
+void UIManager::next() {
+  saveManager->Activity(SaturatingAdd(saveManager->Activity(), 1));
+  SceneLoad("GamePlay");
+}
+
+void UIManager::SceneLoad(const std::string& scene) {
+  // `load` first: a missing loading screen must not leave the network watch retrying each frame.
+  load = true;
+  if (Loading) Loading->SetActive(true);
+  operation = Engine::Current().LoadSceneAsync(scene);
+  StartRoutine(ShowProgress(operation));
+}
+
+float UIManager::LoadingFraction(float progress) {
+  return std::clamp(progress / 0.9f, 0.0f, 1.0f);
+}
+
+Routine UIManager::ShowProgress(std::shared_ptr<AsyncOperation> op) {
+  while (!op->isDone()) {
+    const float p = LoadingFraction(op->progress());
+    if (LoadingSlider) LoadingSlider->SetValue(p);
+    if (LoadingText) LoadingText->text = std::to_string(std::lround(p * 100)) + "%";
+    co_await NextFrame{};
+  }
+}
+
+void UIManager::Msg(const std::string& msg, Color textcolor, bool alert,
+                    std::function<void()> action) {
+  AlertPanel->SetActive(true);
+  AlertMsgText->text = msg;
+  AlertMsgText->color = textcolor;
+  AlertPanelActionButton->gameObject().SetActive(!alert);
+  if (action) {
+    AlertPanelActionButton->onClick.RemoveAllListeners();
+    AlertPanelActionButton->onClick.AddListener(std::move(action));
+  }
+}
+
+void UIManager::setMsg(const std::string& msg) {
+  AlertMsgText->text = msg;
+}
+
+void UIManager::HelpSentence(const Ref<Strings>& str) {
+  const std::string sentence = str->helpSentence;
+  infoPanel->SetActive(true);
+  // Two typing routines on one label would interleave their characters.
+  if (typing_) StopRoutine(typing_);
+  typing_ = StartRoutine(TypeSentence(sentence));
+}
+
+Routine UIManager::TypeSentence(std::string sentence) {
+  infoText->text.clear();
+  for (size_t i = 0; i < sentence.size();) {
+    const size_t n = CharacterLength(sentence, i);
+    infoText->text.append(sentence, i, n);
+    i += n;
+    if (i < sentence.size()) co_await NextFrame{};
+  }
+}
+
+void UIManager::showInfo(bool show) {
+  Animator& animator = infoPanel->GetComponent<Animator>();
+  animator.SetBool("Open", show);
+  animator.SetBool("Close", !show);
+}
+
+void UIManager::Drive(bool isDrive) {
+  for (const Ref<SceneObject>& control : PlayerControls)
+    if (control) control->SetActive(!isDrive);
+  for (const Ref<SceneObject>& control : CarControls)
+    if (control) control->SetActive(isDrive);
+}
+
+void UIManager::rateUs() {
+  outlets::Show_Rating();
+}
+
+void UIManager::Update() {
+  if (!load && !Online()) SceneLoad("Splash");
+}
+
+void UIManager::OnApplicationPause(bool paused) {
+  if (paused && !Online()) Engine::Current().Quit();
+}
+
+}  // namespace sd::game
