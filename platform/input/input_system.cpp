@@ -202,6 +202,7 @@ void InputSystem::ReleaseButton(std::string_view name) {
 
 void InputSystem::OnInput() {
   ++frame_;
+  engineFrame_ = Time::frameCount();
   text_.clear();
   mouse_.scroll = {0, 0};
   std::erase_if(touches_, [](const Touch& t) {

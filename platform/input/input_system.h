@@ -175,6 +175,8 @@ class InputSystem final : public System {
   const std::string& inputString() const { return text_; }
   // Counts input frames; "this frame" comparisons use it.
   uint64_t frame() const { return frame_; }
+  // The engine frame whose input was applied last (to check that the input ran first).
+  uint64_t appliedEngineFrame() const { return engineFrame_; }
 
   void OnInput() override;
 
@@ -215,6 +217,7 @@ class InputSystem final : public System {
   static InputSystem* current_;
   InputSystem* previous_ = nullptr;
   uint64_t frame_ = 0;
+  uint64_t engineFrame_ = ~uint64_t(0);
   std::vector<RawEvent> queue_;
   std::vector<RawEvent> deferred_;  // releases held back to the next frame
   std::vector<Gesture> gestures_;

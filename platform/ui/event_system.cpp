@@ -306,14 +306,9 @@ void EventSystem::OnInput() {
   Refresh();
   const InputSystem* input = InputSystem::Current();
   if (!input) return;
-  if (!warnedOrder_) {
-    const auto& systems = Engine::Current().systems();
-    const auto self = std::find(systems.begin(), systems.end(), this);
-    const auto in = std::find(systems.begin(), systems.end(), input);
-    if (in != systems.end() && self < in) {
-      warnedOrder_ = true;
-      Log::Warning("The UI event system runs before the input system: add input first");
-    }
+  if (!warnedOrder_ && input->appliedEngineFrame() != Time::frameCount()) {
+    warnedOrder_ = true;
+    Log::Warning("The UI event system runs before the input system: add the input system first");
   }
   bool fingersDown = input->touchCount() > 0;
   for (const Pointer& p : pointers_) fingersDown |= p.data.pointerId >= 0 && p.down;

@@ -65,8 +65,7 @@ void RegisterUiTypes(reflect::Registry& registry) {
       .base<Selectable>()
       .property("minValue", &Slider::minValue, &Slider::SetRawMinValue)
       .property("maxValue", &Slider::maxValue, &Slider::SetRawMaxValue)
-      .property("wholeNumbers", &Slider::wholeNumbers,
-                [](Slider& s, bool v) { s.SetWholeNumbers(v); })
+      .property("wholeNumbers", &Slider::wholeNumbers, &Slider::SetRawWholeNumbers)
       .property("value", &Slider::value, &Slider::SetRawValue)
       .field("onValueChanged", &Slider::onValueChanged)
       .field("fillRect", &Slider::fillRect)

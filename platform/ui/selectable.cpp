@@ -54,19 +54,27 @@ void Slider::SetValueWithoutNotify(float v) {
 void Slider::SetMinValue(float v) {
   const float before = value();
   min_ = v;
-  Set(before, true);
+  Reconstrain(before);
 }
 
 void Slider::SetMaxValue(float v) {
   const float before = value();
   max_ = v;
-  Set(before, true);
+  Reconstrain(before);
 }
 
 void Slider::SetWholeNumbers(bool v) {
   const float before = value();
   whole_ = v;
-  Set(before, true);
+  Reconstrain(before);
+}
+
+// After a change of the range: the value moves into it, and listeners hear of a move.
+void Slider::Reconstrain(float before) {
+  value_ = Constrain(value_);
+  if (value_ == before) return;
+  UpdateVisuals();
+  onValueChanged.Invoke(value_);
 }
 
 float Slider::normalizedValue() const {

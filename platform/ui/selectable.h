@@ -69,6 +69,7 @@ class Slider final : public Selectable {
   void SetRawValue(float v) { value_ = v; }
   void SetRawMinValue(float v) { min_ = v; }
   void SetRawMaxValue(float v) { max_ = v; }
+  void SetRawWholeNumbers(bool v) { whole_ = v; }
 
   void Start() { UpdateVisuals(); }
   void OnPointerDown(PointerEventData& data);
@@ -78,6 +79,7 @@ class Slider final : public Selectable {
  private:
   float Constrain(float v) const;
   void Set(float v, bool notify);
+  void Reconstrain(float before);
   void UpdateVisuals();
   void SetFromPointer(Vec2 screenPosition);
   float min_ = 0, max_ = 1, value_ = 0;
