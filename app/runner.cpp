@@ -4,7 +4,14 @@
 #include <functional>
 
 #include "app/backend.h"
+#include "app/platform_systems.h"
 #include "app/printer.h"
+#ifdef SD_HAS_INPUT
+#include "platform/input/input.h"
+#endif
+#ifdef SD_HAS_UI
+#include "platform/ui/ui.h"
+#endif
 #include "platform/reflect/registry.h"
 #include "platform/services/services.h"
 #include "platform/store/store.h"
@@ -53,6 +60,7 @@ struct Runner::Impl : System {
   std::unique_ptr<Store> store;
   std::unique_ptr<Services> services;
   std::unique_ptr<Engine> engine;
+  std::unique_ptr<PlatformSystems> systems;
   std::unique_ptr<Backend> backend;
 
   Impl(const Options& o, const reflect::Registry& r, ContentSources c, Script s)
@@ -60,7 +68,8 @@ struct Runner::Impl : System {
 
   ~Impl() override {
     backend.reset();
-    engine.reset();
+    engine.reset();  // objects first: their components may still talk to the systems
+    systems.reset();
     services.reset();
     Prefs::Install(nullptr);
     store.reset();
@@ -106,8 +115,7 @@ struct Runner::Impl : System {
       case K::Button:
       case K::Key:
       case K::Type:
-        Fail(s, "this step is not available in this build yet");
-        return;
+        return Input(s);
       case K::Call:
         return Call(s);
       case K::Print:
@@ -131,6 +139,52 @@ struct Runner::Impl : System {
         return;
       }
     }
+  }
+
+  void Input(const Step& s) {
+    using K = Step::Kind;
+    std::string error;
+#ifdef SD_HAS_UI
+    if (s.kind == K::Click) {
+      if (!ui::ClickButton(s.path, &error)) Fail(s, error);
+      return;
+    }
+    if (s.kind == K::Type) {
+      if (!ui::TypeText(s.path, s.text, &error)) Fail(s, error);
+      return;
+    }
+#endif
+#ifdef SD_HAS_INPUT
+    if (InputSystem* in = systems->input()) {
+      auto action = [](const std::string& a) {
+        return a == "down" ? InputSystem::Action::Down
+               : a == "up" ? InputSystem::Action::Up
+                           : InputSystem::Action::Press;
+      };
+      switch (s.kind) {
+        case K::Tap:
+          in->Tap(s.from);
+          return;
+        case K::Drag:
+          in->Drag(s.from, s.to, s.seconds);
+          return;
+        case K::Axis:
+          for (auto& [name, v] : s.axes) in->SetAxis(name, v);
+          return;
+        case K::Button:
+          for (auto& [name, a] : s.presses) in->SetButton(name, action(a));
+          return;
+        case K::Key:
+          for (auto& [name, a] : s.presses)
+            if (!in->SetKey(name, action(a), &error)) Fail(s, error);
+          return;
+        default:
+          break;
+      }
+    }
+#endif
+    (void)error;
+    Fail(s, "this step is not available in this build");
   }
 
   void Call(const Step& s) {
@@ -193,6 +247,9 @@ struct Runner::Impl : System {
     ServicesConfig config;
     config.dataDir = options.dataDir;
     if (!backend) backend = MakeHeadlessBackend(options.dt);
+#ifdef SD_HAS_INPUT
+    Screen::Set(options.screenWidth, options.screenHeight, options.dpi);
+#endif
     config.headless = backend->headless();
     if (options.offline) config.networkOverride = false;
     if (!options.notification.empty()) config.openedFromNotification = options.notification;
@@ -202,7 +259,8 @@ struct Runner::Impl : System {
     services = std::make_unique<Services>(settings.settings, config);
 
     engine = std::make_unique<Engine>();
-    engine->AddSystem(this);
+    engine->AddSystem(this);  // first: script steps run before the input is read
+    systems = std::make_unique<PlatformSystems>(*engine);
     engine->SetSceneSource(content.scenes);
     engine->SetTemplateSource(content.templates);
 

@@ -1,9 +1,54 @@
 #include "app/types.h"
 
+#ifdef SD_HAS_INPUT
+#include "platform/input/input.h"
+#endif
+#ifdef SD_HAS_UI
+#include "platform/ui/ui.h"
+#endif
+#ifdef SD_HAS_PHYSICS
+#include "platform/physics/physics.h"
+#endif
+#ifdef SD_HAS_NAVIGATION
+#include "platform/navigation/navigation.h"
+#endif
+#ifdef SD_HAS_ANIMATION
+#include "platform/animation/animation.h"
+#endif
+#ifdef SD_HAS_RENDER
+#include "platform/render/render.h"
+#endif
+#ifdef SD_HAS_AUDIO
+#include "platform/audio/audio.h"
+#endif
+
 namespace sd::app {
 
+// Order matters where a module's types refer to another's (a renderer field naming a
+// material, a UI field naming an audio clip): the referred module registers first.
 void RegisterPlatformTypes(reflect::Registry& registry) {
   reflect::RegisterCoreTypes(registry);
+#ifdef SD_HAS_RENDER
+  RegisterRenderTypes(registry);
+#endif
+#ifdef SD_HAS_AUDIO
+  RegisterAudioTypes(registry);
+#endif
+#ifdef SD_HAS_ANIMATION
+  RegisterAnimationTypes(registry);
+#endif
+#ifdef SD_HAS_PHYSICS
+  RegisterPhysicsTypes(registry);
+#endif
+#ifdef SD_HAS_NAVIGATION
+  RegisterNavigationTypes(registry);
+#endif
+#ifdef SD_HAS_INPUT
+  RegisterInputTypes(registry);
+#endif
+#ifdef SD_HAS_UI
+  RegisterUiTypes(registry);
+#endif
 }
 
 void RegisterGameTypes(reflect::Registry&) {}

@@ -272,6 +272,9 @@ void Engine::AddSystem(System* system) {
 void Engine::RemoveSystem(System* system) {
   std::erase(impl_->systems, system);
 }
+const std::vector<System*>& Engine::systems() const {
+  return impl_->systems;
+}
 
 // ---- destruction ----
 

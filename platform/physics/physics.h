@@ -295,11 +295,7 @@ class WheelCollider final : public Component {
 
 enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
 
-struct Ray {
-  Vec3 origin{0, 0, 0};
-  Vec3 direction{0, 0, 1};
-  Vec3 GetPoint(float distance) const { return origin + direction * distance; }
-};
+// Ray: platform/core/math.h
 
 struct RaycastHit {
   Vec3 point{0, 0, 0};

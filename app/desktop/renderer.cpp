@@ -1,0 +1,586 @@
+#include "app/desktop/renderer.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string_view>
+
+#include "platform/core/core.h"
+#ifdef SD_DESKTOP_HAS_RENDER
+#include "platform/render/render.h"
+#endif
+#ifdef SD_DESKTOP_HAS_ANIMATION
+#include "platform/animation/animation.h"
+#endif
+
+namespace sd::desktop {
+
+namespace {
+
+const char* kLitVertex = R"(
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+uniform mat4 uLightViewProj;
+uniform vec2 uUvScale;
+uniform vec2 uUvOffset;
+in vec3 aPosition;
+in vec3 aNormal;
+in vec2 aUv;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vLightPos;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vNormal = uNormalMat * aNormal;
+  vUv = aUv * uUvScale + uUvOffset;
+  vLightPos = uLightViewProj * world;
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kLitFragment = R"(
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform sampler2D uShadow;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform float uLit;
+uniform float uShadowOn;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vLightPos;
+out vec4 fragColor;
+float Shadow(float ndl) {
+  vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
+  if (p.z > 1.0 || p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0) return 1.0;
+  vec2 texel = 1.0 / vec2(textureSize(uShadow, 0));
+  float bias = 0.0015 + 0.003 * (1.0 - ndl);
+  float lit = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    vec2 o = vec2(float(i % 2) - 0.5, float(i / 2) - 0.5) * texel;
+    lit += p.z - bias <= texture(uShadow, p.xy + o).r ? 1.0 : 0.0;
+  }
+  return lit * 0.25;
+}
+void main() {
+  vec4 base = uColor * texture(uTex, vUv);
+  vec3 n = normalize(vNormal);
+  float ndl = max(dot(n, -uLightDir), 0.0);
+  float shade = uShadowOn > 0.5 && ndl > 0.0 ? Shadow(ndl) : 1.0;
+  vec3 lit = base.rgb * (uAmbient + uLightColor * ndl * shade);
+  fragColor = vec4(mix(base.rgb, lit, uLit), base.a);
+}
+)";
+
+const char* kShadowVertex = R"(
+uniform mat4 uLightViewProj;
+uniform mat4 uModel;
+in vec3 aPosition;
+void main() { gl_Position = uLightViewProj * uModel * vec4(aPosition, 1.0); }
+)";
+
+const char* kShadowFragment = R"(
+void main() {}
+)";
+
+// A full-screen triangle; the sky's colour comes from the view ray of each pixel.
+const char* kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(
+uniform mat4 uInvViewProj;
+uniform vec3 uCameraPos;
+uniform vec3 uSunDir;
+uniform float uExposure;
+uniform float uThickness;
+uniform float uSunSize;
+in vec2 vNdc;
+out vec4 fragColor;
+void main() {
+  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - uCameraPos);
+  float sunHeight = uSunDir.y;
+  float day = smoothstep(-0.2, 0.3, sunHeight);
+  // A thicker atmosphere scatters more: deeper blue by day, redder near the horizon when the
+  // sun is low.
+  float low = 1.0 - smoothstep(0.0, 0.45, sunHeight);
+  vec3 zenith = mix(vec3(0.01, 0.015, 0.05), vec3(0.16, 0.36, 0.78) * (0.6 + 0.4 * uThickness), day);
+  vec3 dusk = vec3(1.0, 0.42, 0.16) * clamp(uThickness, 0.0, 2.0) * 0.8;
+  vec3 horizon = mix(vec3(0.03, 0.04, 0.08), mix(vec3(0.68, 0.8, 0.95), dusk, low * 0.85), day);
+  float up = clamp(dir.y, 0.0, 1.0);
+  vec3 sky = mix(horizon, zenith, pow(up, 0.5));
+  if (dir.y < 0.0) sky = mix(horizon, horizon * 0.35, clamp(-dir.y * 4.0, 0.0, 1.0));
+  float sunDot = dot(dir, uSunDir);
+  float disc = smoothstep(1.0 - uSunSize * 0.12, 1.0 - uSunSize * 0.1, sunDot);
+  float glow = pow(max(sunDot, 0.0), 64.0) * 0.35 * (0.3 + low);
+  sky += (disc + glow) * mix(vec3(1.0, 0.6, 0.35), vec3(1.0, 0.97, 0.9), 1.0 - low)
+         * step(-0.05, sunHeight);
+  fragColor = vec4(sky * uExposure / 1.3, 1.0);
+}
+)";
+
+bool ContainsWord(std::string_view text, std::string_view word) {
+  auto it = std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+  return it != text.end();
+}
+
+Mat4 LocalMatrix(const Transform& t) {
+  Mat4 m = glm::translate(Mat4(1.0f), t.localPosition());
+  m *= glm::mat4_cast(t.localRotation());
+  return glm::scale(m, t.localScale());
+}
+
+uint32_t Hash(uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352dU;
+  x ^= x >> 15;
+  x *= 0x846ca68bU;
+  x ^= x >> 16;
+  return x;
+}
+
+float Unit(uint32_t h) {
+  return float(h & 0xffffff) / float(0xffffff);
+}
+
+}  // namespace
+
+struct SceneRenderer::Item {
+  Mat4 model;
+  const Mesh* mesh;
+  Vec4 color;
+  GLuint texture;
+  Vec2 uvScale{1, 1}, uvOffset{0, 0};
+  bool lit = true;
+  bool casts = true;
+  bool receives = true;
+  bool visible = true;  // ShadowsOnly renderers are only in the shadow pass
+  bool blended = false;
+  float depth = 0;  // distance from the camera, for blending back to front
+};
+
+// The walk of a character as the renderer shows it: while its animator is in a walking or
+// running state, the body bobs and the limbs below it swing with the state's normalised time.
+struct SceneRenderer::Swing {
+  float phase = 0;      // radians
+  float amplitude = 0;  // 0: standing
+};
+
+SceneRenderer::~SceneRenderer() = default;
+
+bool SceneRenderer::Init(int shadowMapSize) {
+  litProgram_ = BuildProgram("lit", kLitVertex, kLitFragment);
+  shadowProgram_ = BuildProgram("shadow", kShadowVertex, kShadowFragment);
+  skyProgram_ = BuildProgram("sky", kSkyVertex, kSkyFragment);
+  if (!litProgram_ || !shadowProgram_ || !skyProgram_) return false;
+  const GLuint p = litProgram_;
+  u_ = {glGetUniformLocation(p, "uViewProj"),  glGetUniformLocation(p, "uModel"),
+        glGetUniformLocation(p, "uNormalMat"), glGetUniformLocation(p, "uLightViewProj"),
+        glGetUniformLocation(p, "uColor"),     glGetUniformLocation(p, "uTex"),
+        glGetUniformLocation(p, "uShadow"),    glGetUniformLocation(p, "uLightDir"),
+        glGetUniformLocation(p, "uLightColor"), glGetUniformLocation(p, "uAmbient"),
+        glGetUniformLocation(p, "uLit"),       glGetUniformLocation(p, "uShadowOn"),
+        glGetUniformLocation(p, "uUvScale"),   glGetUniformLocation(p, "uUvOffset")};
+  for (size_t i = 0; i < meshes_.size(); ++i) {
+    MeshData data = MakePrimitive(Primitive(i));
+    meshes_[i].Upload(data.vertices, data.indices);
+  }
+  glGenVertexArrays(1, &emptyVao_);
+
+  shadowSize_ = shadowMapSize;
+  glGenTextures(1, &shadowTexture_);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0,
+               GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenFramebuffers(1, &shadowFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    Log::Warning("desktop: no shadow map on this GL driver; shadows are off");
+    glDeleteFramebuffers(1, &shadowFbo_);
+    shadowFbo_ = 0;
+  }
+  ready_ = true;
+  return true;
+}
+
+void SceneRenderer::Release() {
+  for (Mesh& m : meshes_) m.Release();
+  particleMesh_.Release();
+  for (GLuint* p : {&litProgram_, &shadowProgram_, &skyProgram_})
+    if (*p) glDeleteProgram(*p), *p = 0;
+  if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_), emptyVao_ = 0;
+  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_), shadowFbo_ = 0;
+  if (shadowTexture_) glDeleteTextures(1, &shadowTexture_), shadowTexture_ = 0;
+  ready_ = false;
+}
+
+#ifdef SD_DESKTOP_HAS_RENDER
+
+namespace {
+
+// The sun: the scene's chosen one, else the brightest enabled directional light.
+Light* FindSun() {
+  if (Light* chosen = RenderSettings::Current().sun.get())
+    if (chosen->enabled() && chosen->gameObject().activeInHierarchy()) return chosen;
+  Light* best = nullptr;
+  for (Light* l : Light::allLights())
+    if (l->type == LightType::Directional && (!best || l->intensity > best->intensity)) best = l;
+  return best;
+}
+
+Camera* ChooseCamera() {
+  if (Camera* c = Camera::main()) return c;
+  Camera* best = nullptr;
+  for (Camera* c : Camera::allCameras())
+    if (!best || c->depth < best->depth) best = c;
+  return best;
+}
+
+Vec4 ToVec4(Color c) {
+  return {c.r, c.g, c.b, c.a};
+}
+
+}  // namespace
+
+void SceneRenderer::Collect(SceneObject& object, const Mat4& parent, const Swing& swing) {
+  if (!object.activeInHierarchy()) return;
+  ++stats_.objects;
+  Mat4 model = parent * LocalMatrix(object.transform());
+  Swing below = swing;
+  const std::string& name = object.name();
+  if (swing.amplitude > 0 && object.parent()) {
+    const bool leg = ContainsWord(name, "leg") || ContainsWord(name, "foot");
+    const bool arm = ContainsWord(name, "arm") || ContainsWord(name, "hand");
+    if (leg || arm) {
+      float side = ContainsWord(name, "left") ? 1.f : ContainsWord(name, "right") ? -1.f : 0.f;
+      if (side == 0) side = object.transform().localPosition().x < 0 ? 1.f : -1.f;
+      if (arm) side = -side;  // arms swing against the leg on their side
+      const float degrees = 28.f * swing.amplitude * side * std::sin(swing.phase);
+      model = model * glm::mat4_cast(math::AngleAxis(degrees, math::kRight));
+      below.amplitude = 0;  // the limb moves as one piece
+    }
+  }
+#ifdef SD_DESKTOP_HAS_ANIMATION
+  if (Animator* animator = object.FindComponent<Animator>()) {
+    if (animator->enabled() && animator->runtimeAnimatorController()) {
+      const AnimatorStateInfo info = animator->GetCurrentAnimatorStateInfo();
+      const bool running = ContainsWord(info.name, "run") || ContainsWord(info.name, "sprint");
+      const bool walking = running || ContainsWord(info.name, "walk") ||
+                           ContainsWord(info.name, "move") ||
+                           math::Magnitude(animator->velocity()) > 0.05f;
+      if (walking) {
+        below.phase = info.normalizedTime * 2 * math::kPi;
+        below.amplitude = running ? 1.3f : 1.f;
+        const float bob = 0.05f * below.amplitude * std::fabs(std::sin(below.phase));
+        model = glm::translate(Mat4(1.0f), Vec3{0, bob, 0}) * model;
+      }
+    }
+  }
+#endif
+
+  for (size_t i = 0; i < object.componentCount(); ++i) {
+    Component& c = object.component(i);
+    if (auto* ps = dynamic_cast<ParticleSystem*>(&c)) {
+      if (ps->enabled() && ps->isEmitting()) {
+        particleSystems_.push_back(ps);
+        particleMatrices_.push_back(model);
+      }
+      continue;
+    }
+    auto* r = dynamic_cast<Renderer*>(&c);
+    if (!r || !r->enabled()) continue;
+    Item item;
+    item.model = model;
+    item.casts = r->shadowCastingMode != ShadowCastingMode::Off;
+    item.visible = r->shadowCastingMode != ShadowCastingMode::ShadowsOnly;
+    item.receives = r->receiveShadows;
+    const Material* material = r->sharedMaterial();
+    Color color = material ? material->color : Color{};
+    item.texture = textures_.Get(material ? std::string_view(material->mainTexture.path) : "").id;
+    if (material && ContainsWord(material->shader, "unlit")) item.lit = false;
+    if (auto* mesh = dynamic_cast<MeshRenderer*>(r)) {
+      item.mesh = &meshes_[size_t(mesh->mesh)];
+    } else if (auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(r)) {
+      item.mesh = &meshes_[size_t(skinned->mesh)];
+    } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(r)) {
+      // A sprite is as large as its picture at 100 pixels per unit.
+      const TextureInfo& tex = textures_.Get(sprite->sprite.path);
+      item.texture = tex.id;
+      const Color tint = sprite->color;
+      color = {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a};
+      const float w = sprite->sprite.path.empty() ? 1.f : float(tex.width) / 100.f;
+      const float h = sprite->sprite.path.empty() ? 1.f : float(tex.height) / 100.f;
+      item.model = glm::scale(model, Vec3{w, h, 1});
+      item.mesh = &meshes_[size_t(Primitive::Quad)];
+      item.uvScale = {sprite->flipX ? -1.f : 1.f, sprite->flipY ? -1.f : 1.f};
+      item.uvOffset = {sprite->flipX ? 1.f : 0.f, sprite->flipY ? 1.f : 0.f};
+      item.blended = true;
+      item.lit = false;
+      item.casts = false;
+    } else {
+      continue;
+    }
+    item.color = ToVec4(color);
+    if (color.a < 0.999f) item.blended = true;
+    items_.push_back(item);
+  }
+  for (size_t i = 0; i < object.childCount(); ++i) Collect(object.child(i), model, below);
+}
+
+void SceneRenderer::Render(Engine& engine, int width, int height) {
+  stats_ = {};
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  Camera* camera = ready_ ? ChooseCamera() : nullptr;
+  if (!camera) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return;
+  }
+  items_.clear();
+  particleSystems_.clear();
+  particleMatrices_.clear();
+  for (Scene* scene : {&engine.activeScene(), &engine.persistentScene()})
+    for (size_t i = 0; i < scene->rootCount(); ++i) Collect(scene->root(i), Mat4(1.0f), Swing{});
+
+  const Transform& ct = camera->transform();
+  const Vec3 cameraPos = ct.position();
+  const Quat cameraRot = ct.rotation();
+  const Vec3 forward = cameraRot * math::kForward, up = cameraRot * math::kUp;
+  const Mat4 view = glm::lookAtLH(cameraPos, cameraPos + forward, up);
+  const float aspect = float(width) / float(std::max(height, 1));
+  const Mat4 projection =
+      glm::perspectiveLH_NO(glm::radians(camera->fieldOfView), aspect,
+                            std::max(camera->nearClipPlane, 0.01f), camera->farClipPlane);
+  const Mat4 viewProj = projection * view;
+
+  Light* sun = FindSun();
+  const Vec3 lightDir = sun ? sun->transform().forward() : Vec3{0, -1, 0};
+  const Vec3 sunDir = -lightDir;
+
+  // One shadow map for the sun, covering what lies in front of the camera.
+  Mat4 lightViewProj(1.0f);
+  shadowsOn_ = sun && sun->shadows != LightShadows::None && shadowFbo_ && sun->intensity > 0;
+  if (shadowsOn_) {
+    const Vec3 centre = cameraPos + forward * 18.f;
+    const Vec3 lightUp = std::fabs(lightDir.y) > 0.99f ? math::kForward : math::kUp;
+    const Mat4 lightView = glm::lookAtLH(centre - lightDir * 60.f, centre, lightUp);
+    const Mat4 lightProj = glm::orthoLH_NO(-30.f, 30.f, -30.f, 30.f, 1.f, 140.f);
+    lightViewProj = lightProj * lightView;
+    DrawShadows(lightViewProj);
+    glViewport(0, 0, width, height);
+  }
+
+  const Color bg = camera->backgroundColor;
+  glClearColor(bg.r, bg.g, bg.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  DrawSky(glm::inverse(viewProj), cameraPos, sunDir);
+
+  glUseProgram(litProgram_);
+  glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+  glUniformMatrix4fv(u_.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+  const RenderSettings& settings = RenderSettings::Current();
+  const Color amb = settings.ambientLight;
+  const float ai = settings.ambientIntensity;
+  glUniform3f(u_.ambient, amb.r * ai, amb.g * ai, amb.b * ai);
+  const Color lc = sun ? sun->color : Color{0, 0, 0, 1};
+  const float li = sun ? sun->intensity : 0.f;
+  glUniform3f(u_.lightColor, lc.r * li, lc.g * li, lc.b * li);
+  glUniform3f(u_.lightDir, lightDir.x, lightDir.y, lightDir.z);
+  glUniform1i(u_.tex, 0);
+  glUniform1i(u_.shadow, 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glActiveTexture(GL_TEXTURE0);
+
+  for (Item& item : items_) item.depth = glm::dot(Vec3(item.model[3]) - cameraPos, forward);
+  DrawItems(false, viewProj, lightViewProj, cameraPos);
+  DrawItems(true, viewProj, lightViewProj, cameraPos);
+  DrawParticles(viewProj, cameraRot * math::kRight, up);
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+void SceneRenderer::DrawShadows(const Mat4& lightViewProj) {
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, shadowSize_, shadowSize_);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);  // thin planes cast from both sides
+  glUseProgram(shadowProgram_);
+  const GLint model = glGetUniformLocation(shadowProgram_, "uModel");
+  glUniformMatrix4fv(glGetUniformLocation(shadowProgram_, "uLightViewProj"), 1, GL_FALSE,
+                     &lightViewProj[0][0]);
+  for (const Item& item : items_) {
+    if (!item.casts || item.blended) continue;
+    glUniformMatrix4fv(model, 1, GL_FALSE, &item.model[0][0]);
+    item.mesh->Draw();
+    ++stats_.drawCalls;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::DrawSky(const Mat4& invViewProj, Vec3 cameraPos, Vec3 sunDir) {
+  const Material& sky = RenderSettings::skyboxMaterial();
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glUseProgram(skyProgram_);
+  const GLuint p = skyProgram_;
+  glUniformMatrix4fv(glGetUniformLocation(p, "uInvViewProj"), 1, GL_FALSE, &invViewProj[0][0]);
+  glUniform3f(glGetUniformLocation(p, "uCameraPos"), cameraPos.x, cameraPos.y, cameraPos.z);
+  glUniform3f(glGetUniformLocation(p, "uSunDir"), sunDir.x, sunDir.y, sunDir.z);
+  auto value = [&](const char* name, float fallback) {
+    return sky.HasProperty(name) ? sky.GetFloat(name) : fallback;
+  };
+  glUniform1f(glGetUniformLocation(p, "uExposure"), value("_Exposure", 1.3f));
+  glUniform1f(glGetUniformLocation(p, "uThickness"), value("_AtmosphereThickness", 1.f));
+  glUniform1f(glGetUniformLocation(p, "uSunSize"), value("_SunSize", 0.04f));
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
+}
+
+void SceneRenderer::DrawItems(bool blended, const Mat4&, const Mat4&, Vec3) {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  if (blended) {
+    std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+      return a.blended && b.blended ? a.depth > b.depth : !a.blended && b.blended;
+    });
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+  } else {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+  }
+  GLuint boundTexture = ~0u;
+  for (const Item& item : items_) {
+    if (item.blended != blended || !item.visible) continue;
+    glUniformMatrix4fv(u_.model, 1, GL_FALSE, &item.model[0][0]);
+    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
+    glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, &normal[0][0]);
+    glUniform4f(u_.color, item.color.x, item.color.y, item.color.z, item.color.w);
+    glUniform2f(u_.uvScale, item.uvScale.x, item.uvScale.y);
+    glUniform2f(u_.uvOffset, item.uvOffset.x, item.uvOffset.y);
+    glUniform1f(u_.lit, item.lit ? 1.f : 0.f);
+    glUniform1f(u_.shadowOn, shadowsOn_ && item.receives ? 1.f : 0.f);
+    if (item.texture != boundTexture) {
+      glBindTexture(GL_TEXTURE_2D, item.texture);
+      boundTexture = item.texture;
+    }
+    item.mesh->Draw();
+    ++stats_.drawCalls;
+  }
+  glDepthMask(GL_TRUE);
+}
+
+// Particles as camera-facing quads. Each particle's path is a pure function of its index and
+// age, so nothing is kept between frames: the live ones are the last `rate x lifetime`
+// emitted, leaving the emitter in a cone around its +Z.
+void SceneRenderer::DrawParticles(const Mat4&, Vec3 right, Vec3 up) {
+  if (particleSystems_.empty()) return;
+  particleVertices_.clear();
+  particleIndices_.clear();
+  constexpr int kMaxPerSystem = 400;
+  for (size_t s = 0; s < particleSystems_.size(); ++s) {
+    const auto* ps = static_cast<const ParticleSystem*>(particleSystems_[s]);
+    const Mat4& m = particleMatrices_[s];
+    const float rate = std::max(ps->emission.rateOverTime, 0.f);
+    const float life = std::max(ps->startLifetime, 0.01f);
+    if (rate <= 0) continue;
+    const int64_t emitted = ps->particleCount();
+    const int alive = int(std::min<int64_t>({emitted, int64_t(rate * life) + 1, kMaxPerSystem}));
+    const Vec3 origin(m[3]);
+    const Vec3 axisZ = math::Normalized(Vec3(m[2])), axisX = math::Normalized(Vec3(m[0])),
+               axisY = math::Normalized(Vec3(m[1]));
+    const Color c = ps->startColor;
+    for (int k = 0; k < alive; ++k) {
+      const auto id = uint32_t(emitted - 1 - k);
+      const float age = (float(k) + float(std::fmod(double(ps->time()) * rate, 1.0))) / rate;
+      if (age > life) continue;
+      const float spread = 0.45f * Unit(Hash(id * 2 + 1));
+      const float turn = 6.2831853f * Unit(Hash(id * 2 + 2));
+      const Vec3 dir = math::Normalized(axisZ + (axisX * std::cos(turn) + axisY * std::sin(turn)) *
+                                                    spread);
+      const Vec3 p = origin + dir * ps->startSpeed * age;
+      const float half = ps->startSize * 0.5f;
+      const auto base = uint32_t(particleVertices_.size());
+      for (int corner = 0; corner < 4; ++corner) {
+        const float sx = (corner == 1 || corner == 2) ? 1.f : -1.f;
+        const float sy = corner >= 2 ? 1.f : -1.f;
+        particleVertices_.push_back(
+            {p + (right * sx + up * sy) * half, {0, 0, -1}, {sx * 0.5f + 0.5f, sy * 0.5f + 0.5f}});
+      }
+      for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) particleIndices_.push_back(base + i);
+    }
+    if (particleVertices_.empty()) continue;
+    particleMesh_.Upload(particleVertices_, particleIndices_);
+    const Mat4 identity(1.0f);
+    const glm::mat3 normal(1.0f);
+    glUniformMatrix4fv(u_.model, 1, GL_FALSE, &identity[0][0]);
+    glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, &normal[0][0]);
+    glUniform4f(u_.color, c.r, c.g, c.b, c.a * 0.8f);
+    glUniform2f(u_.uvScale, 1, 1);
+    glUniform2f(u_.uvOffset, 0, 0);
+    glUniform1f(u_.lit, 0);
+    glUniform1f(u_.shadowOn, 0);
+    glBindTexture(GL_TEXTURE_2D, textures_.Get(ps->texture.path).id);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    particleMesh_.Draw();
+    ++stats_.drawCalls;
+    particleVertices_.clear();
+    particleIndices_.clear();
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+#else  // no render data in this build: a black frame
+
+void SceneRenderer::Collect(SceneObject&, const Mat4&, const Swing&) {}
+void SceneRenderer::DrawShadows(const Mat4&) {}
+void SceneRenderer::DrawSky(const Mat4&, Vec3, Vec3) {}
+void SceneRenderer::DrawItems(bool, const Mat4&, const Mat4&, Vec3) {}
+void SceneRenderer::DrawParticles(const Mat4&, Vec3, Vec3) {}
+void SceneRenderer::Render(Engine&, int width, int height) {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+#endif
+
+}  // namespace sd::desktop

@@ -1,0 +1,75 @@
+#pragma once
+// The 3D renderer of the desktop frontend: the main camera's view of every live scene, lit by
+// the sun (a directional light) with one shadow map, in front of a procedural sky driven by
+// the sky material and the sun's height; mesh renderers as primitives with their material's
+// colour and picture, sprites and particle billboards blended on top. Reads the render data
+// of platform/render in the render phase, after the engine's frame; it changes nothing.
+
+#include <epoxy/gl.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "app/desktop/gl_util.h"
+#include "app/desktop/meshes.h"
+#include "app/desktop/textures.h"
+
+namespace sd {
+class Engine;
+class SceneObject;
+}  // namespace sd
+
+namespace sd::desktop {
+
+class SceneRenderer {
+ public:
+  struct Stats {
+    int objects = 0;    // active objects visited
+    int drawCalls = 0;  // of the last frame, shadow pass included
+  };
+
+  explicit SceneRenderer(TextureCache& textures) : textures_(textures) {}
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // With the GL context current; false (logged) when the shaders do not build.
+  bool Init(int shadowMapSize = 1024);
+  // Draws one frame into the default framebuffer of `width` x `height` pixels.
+  void Render(Engine& engine, int width, int height);
+  void Release();
+  const Stats& stats() const { return stats_; }
+
+ private:
+  struct Item;
+  struct Swing;
+  void Collect(SceneObject& object, const Mat4& parent, const Swing& swing);
+  void DrawShadows(const Mat4& lightViewProj);
+  void DrawSky(const Mat4& invViewProj, Vec3 cameraPos, Vec3 sunDir);
+  void DrawItems(bool blended, const Mat4& viewProj, const Mat4& lightViewProj, Vec3 cameraPos);
+  void DrawParticles(const Mat4& viewProj, Vec3 cameraRight, Vec3 cameraUp);
+
+  TextureCache& textures_;
+  bool ready_ = false;
+  GLuint litProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0;
+  GLuint emptyVao_ = 0;
+  GLuint shadowFbo_ = 0, shadowTexture_ = 0;
+  int shadowSize_ = 1024;
+  std::array<Mesh, size_t(Primitive::Count)> meshes_;
+  Mesh particleMesh_;
+  std::vector<Item> items_;
+  std::vector<const void*> particleSystems_;
+  std::vector<Mat4> particleMatrices_;
+  std::vector<Vertex> particleVertices_;
+  std::vector<uint32_t> particleIndices_;
+  Stats stats_;
+  bool shadowsOn_ = false;
+  // Uniform locations of the lit program.
+  struct {
+    GLint viewProj, model, normalMat, lightViewProj, color, tex, shadow, lightDir, lightColor,
+        ambient, lit, shadowOn, uvScale, uvOffset;
+  } u_{};
+};
+
+}  // namespace sd::desktop
