@@ -437,8 +437,8 @@ Rigidbody* WheelCollider::attachedRigidbody() const {
 
 void WheelCollider::GetWorldPose(Vec3& position, Quat& rotation) const {
   if (body_ && index_ >= 0 && body_->state_->vehicle) {
+    // As of the last step (refreshing it here would clear the wheel's contact).
     btRaycastVehicle& v = *body_->state_->vehicle;
-    v.updateWheelTransform(index_, false);
     const btTransform& t = v.getWheelInfo(index_).m_worldTransform;
     position = FromBt(t.getOrigin());
     rotation = glm::normalize(FromBt(t.getRotation()));

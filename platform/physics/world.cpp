@@ -550,10 +550,13 @@ void WorldImpl::RebuildVehicle(Rigidbody& b) {
     Vec3 attach = pos + rot * w.center - s.com;
     float radius = w.radius > 0 ? w.radius : 0.01f;
     float travel = std::max(w.suspensionDistance, 0.001f);
-    // Bullet scales these by the chassis mass; keep them within what one step integrates.
+    // Bullet scales these by the chassis mass; all wheels together must stay within what one
+    // explicit step integrates, or the chassis bounces ever higher.
+    const float n = float(s.wheels.size());
     tuning.m_suspensionStiffness =
-        std::min(std::max(w.suspensionSpring.spring, 0.0f) / mass, 0.5f / (dt * dt));
-    tuning.m_suspensionCompression = std::min(std::max(w.suspensionSpring.damper, 0.0f) / mass, 0.5f / dt);
+        std::min(std::max(w.suspensionSpring.spring, 0.0f) / mass, 0.5f / (dt * dt * n));
+    tuning.m_suspensionCompression =
+        std::min(std::max(w.suspensionSpring.damper, 0.0f) / mass, 0.5f / (dt * n));
     tuning.m_suspensionDamping = tuning.m_suspensionCompression;
     tuning.m_maxSuspensionTravelCm = travel * 100;
     tuning.m_frictionSlip = std::max(w.forwardFriction, 0.0f) * 10;
@@ -668,7 +671,11 @@ void WorldImpl::Step(float dt) {
       float r = w->radius > 0 ? w->radius : 0.01f;
       s.vehicle->setSteeringValue(w->steerAngle * math::kDeg2Rad, i);
       s.vehicle->applyEngineForce(w->motorTorque / r, i);
-      s.vehicle->setBrake(std::max(w->brakeTorque, 0.0f) / r * dt, i);
+      // Without brakes a wheel still loses a little to rolling resistance, so a vehicle
+      // left alone comes to rest.
+      float load = b->mass_ * glm::length(gravity) / float(s.wheels.size());
+      float brake = std::max(w->brakeTorque, 0.0f) / r + 0.015f * load;
+      s.vehicle->setBrake(w->motorTorque != 0 && w->brakeTorque <= 0 ? 0 : brake * dt, i);
       if (w->motorTorque != 0 || w->brakeTorque != 0) s.body->activate(true);
     }
   }
