@@ -7,6 +7,7 @@
 #include "app/runner.h"
 #include "app/script.h"
 #include "app/types.h"
+#include "platform/reflect/reflect.h"
 
 int main(int argc, char** argv) {
   sd::app::Options options;
@@ -16,6 +17,19 @@ int main(int argc, char** argv) {
   sd::app::RegisterPlatformTypes(registry);
   sd::app::RegisterGameTypes(registry);
 
+  sd::reflect::Content content(registry, options.contentDir);
+  if (options.check) {
+    const auto problems = content.CheckAll();
+    for (const auto& p : problems) std::printf("%s\n", p.ToString().c_str());
+    if (!problems.empty()) {
+      std::printf("%zu problem%s in %s\n", problems.size(), problems.size() == 1 ? "" : "s",
+                  options.contentDir.c_str());
+      return 2;
+    }
+    std::printf("content ok: %zu scenes in the scene list\n", content.sceneNames().size());
+    return 0;
+  }
+
   sd::app::Script script;
   if (!options.script.empty()) {
     std::vector<std::string> problems;
@@ -24,8 +38,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  sd::app::ContentSources content;
-  sd::app::Runner runner(options, registry, content, std::move(script));
+  sd::app::Runner runner(options, registry, {&content, &content, content.sceneNames()},
+                         std::move(script));
   // A window when there is a display to put it on; headless otherwise.
   if (!options.headless && sd::app::DisplayAvailable())
     if (auto desktop = sd::app::MakeDesktopBackend()) runner.SetBackend(std::move(desktop));

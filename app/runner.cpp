@@ -12,6 +12,9 @@
 #ifdef SD_HAS_UI
 #include "platform/ui/ui.h"
 #endif
+#ifdef SD_HAS_RENDER
+#include "platform/render/render.h"
+#endif
 #include "platform/reflect/registry.h"
 #include "platform/services/services.h"
 #include "platform/store/store.h"
@@ -249,6 +252,10 @@ struct Runner::Impl : System {
     if (!backend) backend = MakeHeadlessBackend(options.dt);
 #ifdef SD_HAS_INPUT
     Screen::Set(options.screenWidth, options.screenHeight, options.dpi);
+#endif
+#ifdef SD_HAS_RENDER
+    Camera::SetScreenSize(options.screenWidth, options.screenHeight);
+    Assets::SetContentDir(options.contentDir);
 #endif
     config.headless = backend->headless();
     if (options.offline) config.networkOverride = false;
