@@ -296,7 +296,7 @@ bool ReadComponentRef(const Value& v, std::type_index type, Component*& out, Con
   if (v.isNull()) return true;
   const TypeInfo* want = c.registry().FindType(type);
   const bool isTransform = type == std::type_index(typeid(Transform));
-  const std::string path = v.Find("ref")->scalar;
+  const std::string& path = v.Find("ref")->scalar;
   if (c.checking()) {
     if (!want || isTransform || type == std::type_index(typeid(Component))) return true;
     for (const TypeInfo* t : types)
@@ -398,16 +398,27 @@ bool ReadCalls(const Value& v, const std::type_info* eventArg, Context& c,
     }
     const std::string& callName = call->scalar;
     const size_t dot = callName.rfind('.');
-    const std::string typeName = callName.substr(0, dot);
-    const std::string opName = callName.substr(dot + 1);
+    const std::string_view typeName = std::string_view(callName).substr(0, dot);
+    const std::string_view opName = std::string_view(callName).substr(dot + 1);
     const TypeInfo* type = c.registry().FindType(typeName);
     if (!type) {
-      c.Problem(call->mark, "unknown type '" + typeName + "' in call '" + callName + "'");
+      c.Problem(call->mark, fmt::format("unknown type '{}' in call '{}'", typeName, callName));
       ok = false;
       continue;
     }
-    const auto ops = type->FindOperations(opName);
-    if (ops.empty()) {
+    // The overloads of the operation, with and without an argument.
+    const OperationInfo* noArg = nullptr;
+    const OperationInfo* firstWithArg = nullptr;
+    size_t withArg = 0;
+    for (const OperationInfo& op : type->operations) {
+      if (op.name != opName) continue;
+      if (op.argType) {
+        if (!withArg++) firstWithArg = &op;
+      } else if (!noArg) {
+        noArg = &op;
+      }
+    }
+    if (!noArg && !withArg) {
       c.Problem(call->mark, "unknown operation '" + callName + "'");
       ok = false;
       continue;
@@ -421,7 +432,7 @@ bool ReadCalls(const Value& v, const std::type_info* eventArg, Context& c,
       bool has = false;
       for (const TypeInfo* ct : t.componentTypes) has = has || ct->IsA(*type);
       if (!has) {
-        c.Problem(target->mark, "'" + target->scalar + "' has no " + typeName + " component");
+        c.Problem(target->mark, fmt::format("'{}' has no {} component", target->scalar, typeName));
         itemOk = false;
       }
     }
@@ -429,36 +440,40 @@ bool ReadCalls(const Value& v, const std::type_info* eventArg, Context& c,
     const OperationInfo* chosen = nullptr;
     bool dynamic = false;
     if (arg && !arg->isNull()) {
-      for (const OperationInfo* op : ops) {
-        if (!op->argType) continue;
-        ++c.muted;
-        const bool fits = op->bind(arg, c, nullptr);
-        --c.muted;
-        if (fits) {
-          chosen = op;
-          break;
+      if (withArg == 1) {
+        chosen = firstWithArg;  // bound below, which reports why the argument does not fit
+      } else {
+        for (const OperationInfo& op : type->operations) {
+          if (op.name != opName || !op.argType) continue;
+          ++c.muted;
+          const bool fits = op.bind(arg, c, nullptr);
+          --c.muted;
+          if (fits) {
+            chosen = &op;
+            break;
+          }
         }
       }
       if (!chosen) {
-        size_t withArg = 0;
-        const OperationInfo* only = nullptr;
-        for (const OperationInfo* op : ops)
-          if (op->argType) ++withArg, only = op;
-        if (withArg == 1)
-          only->bind(arg, c, nullptr);  // reports why it does not fit
-        else if (withArg == 0)
+        if (withArg == 0)
           c.Problem(arg->mark, "'" + callName + "' takes no argument");
         else
           c.Problem(arg->mark, "no overload of '" + callName + "' takes " + Shown(*arg));
         ok = false;
         continue;
       }
+      if (withArg == 1 && !out && !chosen->bind(arg, c, nullptr)) {
+        ok = false;
+        continue;
+      }
     } else {
-      for (const OperationInfo* op : ops)
-        if (!op->argType) chosen = op;
+      chosen = noArg;
       if (!chosen && eventArg)
-        for (const OperationInfo* op : ops)
-          if (op->argType && *op->argType == *eventArg) chosen = op, dynamic = true;
+        for (const OperationInfo& op : type->operations)
+          if (op.name == opName && op.argType && *op.argType == *eventArg) {
+            chosen = &op;
+            dynamic = true;
+          }
       if (!chosen) {
         c.Problem(call->mark, "'" + callName + "' needs an argument");
         ok = false;

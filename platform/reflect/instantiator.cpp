@@ -24,7 +24,7 @@ class ApplyContext final : public Context {
 
   Target ResolvePath(std::string_view path, Mark mark) override {
     Target t;
-    auto it = file_->resolved.find(std::string(path));
+    auto it = file_->resolved.find(path);
     const size_t index = it == file_->resolved.end() ? SIZE_MAX : size_t(base_ + it->second);
     if (index >= objects_.size() || !objects_[index]) {
       Problem(mark, fmt::format("no object '{}'", path));

@@ -21,7 +21,23 @@ bool ValidFileName(std::string_view name) {
          name.find('\0') == std::string::npos;
 }
 
-int WalkPath(const Description::Data& data, int from, std::string_view path, std::string* problem) {
+ChildIndex::Match ChildIndex::Find(int parent, std::string_view name) {
+  auto [it, added] = byParent_.try_emplace(parent);
+  auto& byName = it->second;
+  if (added) {
+    const std::vector<int>& children =
+        parent < 0 ? data_.roots : data_.objects[size_t(parent)].children;
+    for (int c : children) {
+      Match& m = byName[data_.objects[size_t(c)].name];
+      if (!m.count++) m.first = c;
+    }
+  }
+  auto found = byName.find(name);
+  return found == byName.end() ? Match{} : found->second;
+}
+
+int WalkPath(const Description::Data& data, int from, std::string_view path, std::string* problem,
+             ChildIndex* index) {
   if (path.empty() && from >= 0) return from;
   int at = from;
   size_t start = 0;
@@ -30,22 +46,24 @@ int WalkPath(const Description::Data& data, int from, std::string_view path, std
     const std::string_view name = path.substr(
         start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     const std::vector<int>& candidates = at < 0 ? data.roots : data.objects[size_t(at)].children;
-    int found = -1;
-    int count = 0;
-    for (int c : candidates)
-      if (data.objects[size_t(c)].name == name) {
-        if (!count++) found = c;
-      }
-    if (count == 0) {
+    ChildIndex::Match m;
+    if (index && candidates.size() > 8) {
+      m = index->Find(at, name);
+    } else {
+      for (int c : candidates)
+        if (data.objects[size_t(c)].name == name && !m.count++) m.first = c;
+    }
+    if (m.count == 0) {
       if (problem) *problem = fmt::format("no object '{}'", path);
       return -1;
     }
-    if (count > 1) {
+    if (m.count > 1) {
       if (problem)
-        *problem = fmt::format("ambiguous path '{}': {} objects are named '{}'", path, count, name);
+        *problem =
+            fmt::format("ambiguous path '{}': {} objects are named '{}'", path, m.count, name);
       return -1;
     }
-    at = found;
+    at = m.first;
     if (slash == std::string_view::npos) return at;
     start = slash + 1;
   }
@@ -61,19 +79,20 @@ using Data = Description::Data;
 class CheckContext final : public Context {
  public:
   CheckContext(const Registry& registry, Content& content, Data& data)
-      : Context(registry, true), content_(content), data_(data) {}
+      : Context(registry, true), content_(content), data_(data), index_(data) {}
 
   Target ResolvePath(std::string_view path, Mark mark) override {
     Target t;
     std::string why;
     const int from = data_.kind == Description::Kind::Template ? 0 : -1;
-    const int index =
-        data_.objects.empty() && from == 0 ? -1 : internal::WalkPath(data_, from, path, &why);
+    const int index = data_.objects.empty() && from == 0
+                          ? -1
+                          : internal::WalkPath(data_, from, path, &why, &index_);
     if (index < 0) {
       Problem(mark, why.empty() ? fmt::format("no object '{}'", path) : why);
       return t;
     }
-    data_.resolved.emplace(std::string(path), index);
+    if (!data_.resolved.contains(path)) data_.resolved.emplace(std::string(path), index);
     t.found = true;
     for (const ComponentDesc& c : data_.objects[size_t(index)].components)
       t.componentTypes.push_back(c.type);
@@ -93,6 +112,7 @@ class CheckContext final : public Context {
  private:
   Content& content_;
   Data& data_;
+  internal::ChildIndex index_;  // used only once the objects are final, while checking values
 };
 
 }  // namespace

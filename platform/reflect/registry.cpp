@@ -87,7 +87,7 @@ TypeBuilder<Transform> Registry::TransformType() {
 }
 
 const TypeInfo* Registry::FindType(std::string_view name) const {
-  auto it = byName_.find(std::string(name));
+  auto it = byName_.find(name);
   return it == byName_.end() ? nullptr : it->second;
 }
 

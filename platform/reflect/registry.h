@@ -158,7 +158,11 @@ class Registry {
   friend class TypeBuilder;
   TypeInfo& Add(std::string name, std::type_index type, TypeInfo::Category category);
   std::vector<std::unique_ptr<TypeInfo>> types_;
-  std::unordered_map<std::string, TypeInfo*> byName_;
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, TypeInfo*, NameHash, std::equal_to<>> byName_;
   std::unordered_map<std::type_index, TypeInfo*> byType_;
   std::unordered_map<uint32_t, TypeInfo*> byComponentType_;
   std::vector<std::unique_ptr<EnumInfo>> enums_;

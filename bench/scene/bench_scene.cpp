@@ -1,0 +1,106 @@
+// Reading and instantiating scene files: a scene of N objects, each with a transform and three
+// components, one of them carrying an event list.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/reflect/reflect.h"
+
+namespace {
+
+using namespace sd;
+
+int g_callbacks = 0;
+
+struct Mover : Component {
+  float speed = 0;
+  int count = 0;
+  void Go(float s) { speed = s; }
+  void Awake() { ++g_callbacks; }
+  void OnEnable() { ++g_callbacks; }
+};
+struct Label : Component {
+  Vec3 target{0, 0, 0};
+  std::string text;
+  void OnEnable() { ++g_callbacks; }
+};
+struct Relay : Component {
+  Ref<SceneObject> other;
+  EventList<> OnDone;
+  void Awake() { ++g_callbacks; }
+};
+
+void RegisterBenchTypes(reflect::Registry& r) {
+  reflect::RegisterCoreTypes(r);
+  r.Component<Mover>("Mover")
+      .field("speed", &Mover::speed)
+      .field("count", &Mover::count)
+      .operation("Go", &Mover::Go);
+  r.Component<Label>("Label").field("target", &Label::target).field("text", &Label::text);
+  r.Component<Relay>("Relay").field("other", &Relay::other).field("OnDone", &Relay::OnDone);
+}
+
+std::string SceneText(int n) {
+  std::string s = "objects:\n";
+  for (int i = 0; i < n; ++i) {
+    const std::string me = "Object " + std::to_string(i);
+    const std::string next = "Object " + std::to_string((i + 1) % n);
+    s += "  - name: " + me + "\n";
+    s += "    position: [" + std::to_string(i) + ", 0, 1.5]\n";
+    s += "    rotation: [0, 90, 0]\n";
+    s += "    components:\n";
+    s += "      - {type: Mover, speed: 2.5, count: 3}\n";
+    s += "      - {type: Label, target: [1, 2, 3], text: \"hello\"}\n";
+    s += "      - type: Relay\n";
+    s += "        other: {ref: " + next + "}\n";
+    s += "        OnDone:\n";
+    s += "          - {target: " + next + ", call: Mover.Go, arg: 1.5}\n";
+    s += "          - {target: " + me + ", call: SceneObject.SetActive, arg: true}\n";
+  }
+  return s;
+}
+
+void BM_ReadScene(benchmark::State& state) {
+  reflect::Registry registry;
+  RegisterBenchTypes(registry);
+  reflect::Content content(registry);
+  const std::string text = SceneText(int(state.range(0)));
+  content.AddScene("Bench", text);
+  for (auto _ : state) {
+    content.ClearCache();
+    auto d = content.ReadScene("Bench");
+    if (!d->ok()) state.SkipWithError("the bench scene has problems");
+    benchmark::DoNotOptimize(d);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+  state.counters["objects"] = double(state.range(0));
+}
+BENCHMARK(BM_ReadScene)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_InstantiateScene(benchmark::State& state) {
+  reflect::Registry registry;
+  RegisterBenchTypes(registry);
+  reflect::Content content(registry);
+  content.AddScene("Empty", "objects: []\n");
+  content.AddScene("Bench", SceneText(int(state.range(0))));
+  content.SetObjectsPerStep(SIZE_MAX);
+  Engine engine;
+  engine.SetSceneSource(&content);
+  if (!content.ReadScene("Bench")->ok()) state.SkipWithError("the bench scene has problems");
+  g_callbacks = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine.LoadSceneNow("Empty");  // tears the previous copy down outside the timing
+    state.ResumeTiming();
+    engine.LoadSceneNow("Bench");  // from the cached description, with Awake and OnEnable
+  }
+  if (g_callbacks != int(state.iterations()) * 4 * int(state.range(0)))
+    state.SkipWithError("callbacks did not run");
+  state.counters["objects"] = double(state.range(0));
+}
+BENCHMARK(BM_InstantiateScene)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
