@@ -75,8 +75,8 @@ void CharacterMotor::Move(Vec3 move, bool crouch, bool jump) {
   transform().Rotate(Vec3{0, turn_ * turnSpeed * dt, 0});
 
   if (grounded_) {
-    bool inJumpState = !animator_ || animator_->IsInState("Grounded") ||
-                       animator_->IsInState("GroundedRun");
+    bool inJumpState =
+        !animator_ || animator_->IsInState("Grounded") || animator_->IsInState("GroundedRun");
     if (jump && !crouch && inJumpState && body_) {
       Vec3 v = body_->velocity();
       body_->SetVelocity({v.x, m_JumpPower, v.z});
@@ -128,8 +128,8 @@ void CharacterMotor::Move(Vec3 move, bool crouch, bool jump) {
     if (animator_ && animator_->TakeRootMotion(delta, animDt) && animDt > 0)
       horizontal = delta * m_MoveSpeedMultiplier / animDt;
     else
-      horizontal = transform().forward() * (std::max(forward_, 0.0f) * m_WalkSpeed *
-                                            m_MoveSpeedMultiplier);
+      horizontal =
+          transform().forward() * (std::max(forward_, 0.0f) * m_WalkSpeed * m_MoveSpeedMultiplier);
     Vec3 v = body_->velocity();
     body_->SetVelocity({horizontal.x, v.y, horizontal.z});
   }

@@ -32,7 +32,8 @@ physics_detail::WorldImpl* WorldOf(const Component&) {
 
 // ---- Collider ----
 
-Collider::Collider() : serial_(gNextSerial++), state_(std::make_unique<physics_detail::ShapeState>()) {}
+Collider::Collider()
+    : serial_(gNextSerial++), state_(std::make_unique<physics_detail::ShapeState>()) {}
 
 Collider::~Collider() {
   if (state_->world) state_->world->RemoveCollider(*this);
@@ -183,8 +184,9 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::BuildShape(Vec3 scale) {
   radius_ = Positive(radius_, kMinSize, *this, "capsule radius");
   height_ = Positive(height_, kMinSize, *this, "capsule height");
   int a = direction_;
-  float radial = a == 0 ? std::max(scale.y, scale.z) : a == 1 ? std::max(scale.x, scale.z)
-                                                               : std::max(scale.x, scale.y);
+  float radial = a == 0   ? std::max(scale.y, scale.z)
+                 : a == 1 ? std::max(scale.x, scale.z)
+                          : std::max(scale.x, scale.y);
   float r = std::max(radius_ * radial, kMinSize);
   float h = height_ * scale[a];
   float cylinder = std::max(h - 2 * r, 0.0f);
@@ -368,10 +370,18 @@ void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
   float m = mass_;
   float dt = Time::fixedDeltaTime();
   switch (mode) {
-    case ForceMode::Force: rb->applyCentralForce(f); break;
-    case ForceMode::Acceleration: rb->applyCentralForce(f * m); break;
-    case ForceMode::Impulse: rb->applyCentralImpulse(f); break;
-    case ForceMode::VelocityChange: rb->applyCentralImpulse(f * m); break;
+    case ForceMode::Force:
+      rb->applyCentralForce(f);
+      break;
+    case ForceMode::Acceleration:
+      rb->applyCentralForce(f * m);
+      break;
+    case ForceMode::Impulse:
+      rb->applyCentralImpulse(f);
+      break;
+    case ForceMode::VelocityChange:
+      rb->applyCentralImpulse(f * m);
+      break;
   }
   (void)dt;
   rb->activate(true);
@@ -384,11 +394,15 @@ void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
   if (!rb) return;
   btVector3 t = ToBt(torque);
   switch (mode) {
-    case ForceMode::Force: rb->applyTorque(t); break;
+    case ForceMode::Force:
+      rb->applyTorque(t);
+      break;
     case ForceMode::Acceleration:
       rb->applyTorque(rb->getInvInertiaTensorWorld().inverse() * t);
       break;
-    case ForceMode::Impulse: rb->applyTorqueImpulse(t); break;
+    case ForceMode::Impulse:
+      rb->applyTorqueImpulse(t);
+      break;
     case ForceMode::VelocityChange:
       rb->applyTorqueImpulse(rb->getInvInertiaTensorWorld().inverse() * t);
       break;

@@ -91,8 +91,10 @@ class HitSet {
   explicit HitSet(bool all) : all_(all) {}
   void Add(const RaycastHit& h) {
     if (!all_) {
-      if (hits_.empty()) hits_.push_back(h);
-      else if (Before(h, hits_[0])) hits_[0] = h;
+      if (hits_.empty())
+        hits_.push_back(h);
+      else if (Before(h, hits_[0]))
+        hits_[0] = h;
       return;
     }
     for (RaycastHit& x : hits_)
@@ -141,7 +143,8 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     btTransform t;
     ShapeOf(o, child, shape, t);
     if (SignedDistance(shape, t, from) < 0) return keep;  // the ray starts inside it
-    btVector3 n = normalInWorld ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    btVector3 n =
+        normalInWorld ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     RaycastHit h;
     h.distance = r.m_hitFraction * length;
     h.point = FromBt(from.lerp(to, r.m_hitFraction));
@@ -179,7 +182,8 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
     btTransform t;
     ShapeOf(o, child, shape, t);
     if (SignedDistance(shape, t, from) < radius) return keep;  // overlapping at the start
-    btVector3 n = normalInWorld ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    btVector3 n =
+        normalInWorld ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     RaycastHit h;
     h.distance = r.m_hitFraction * length;
     h.point = FromBt(r.m_hitPointLocal);
@@ -193,7 +197,7 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
 };
 
 std::vector<RaycastHit> CastRay(Vec3 origin, Vec3 direction, float maxDistance, int mask,
-                            QueryTriggerInteraction q, bool all) {
+                                QueryTriggerInteraction q, bool all) {
   if (!Prepare(origin, direction, maxDistance, "a raycast")) return {};
   WorldImpl* w = ReadyWorld();
   if (!w) return {};
@@ -210,26 +214,28 @@ std::vector<Collider*> Overlap(WorldImpl& w, Vec3 centre, float radius, Filter f
   btCollisionObject probe;
   probe.setCollisionShape(&sphere);
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), p));
-  w.ForEachShapeInBox(p - r, p + r, [&](Collider& c, const btCollisionObject* o,
-                                         const btCollisionShape* shape, const btTransform& t) {
-    if (!filter.Accept(c)) return;
-    bool hit = false;
-    if (shape->isConvex()) {
-      hit = SignedDistance(shape, t, p) < radius;
-    } else {
-      struct Contact : btCollisionWorld::ContactResultCallback {
-        bool any = false;
-        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
-                                 const btCollisionObjectWrapper*, int, int) override {
-          if (cp.getDistance() < 0) any = true;
-          return 0;
+  w.ForEachShapeInBox(
+      p - r, p + r,
+      [&](Collider& c, const btCollisionObject* o, const btCollisionShape* shape,
+          const btTransform& t) {
+        if (!filter.Accept(c)) return;
+        bool hit = false;
+        if (shape->isConvex()) {
+          hit = SignedDistance(shape, t, p) < radius;
+        } else {
+          struct Contact : btCollisionWorld::ContactResultCallback {
+            bool any = false;
+            btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                                     const btCollisionObjectWrapper*, int, int) override {
+              if (cp.getDistance() < 0) any = true;
+              return 0;
+            }
+          } contact;
+          w.world().contactPairTest(&probe, const_cast<btCollisionObject*>(o), contact);
+          hit = contact.any;
         }
-      } contact;
-      w.world().contactPairTest(&probe, const_cast<btCollisionObject*>(o), contact);
-      hit = contact.any;
-    }
-    if (hit && std::find(out.begin(), out.end(), &c) == out.end()) out.push_back(&c);
-  });
+        if (hit && std::find(out.begin(), out.end(), &c) == out.end()) out.push_back(&c);
+      });
   std::sort(out.begin(), out.end(),
             [](Collider* a, Collider* b) { return a->serial() < b->serial(); });
   return out;

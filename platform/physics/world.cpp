@@ -319,11 +319,13 @@ void WorldImpl::Attach(Collider& c, Rigidbody* body) {
   object->setFriction(0.6f);
   int flags = object->getCollisionFlags();
   if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-  if (body) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-  else flags |= btCollisionObject::CF_STATIC_OBJECT;
+  if (body)
+    flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  else
+    flags |= btCollisionObject::CF_STATIC_OBJECT;
   object->setCollisionFlags(flags);
-  object->setUserIndex(int(!body ? (c.isTrigger ? Kind::StaticTrigger : Kind::Static)
-                                  : Kind::BodyTrigger));
+  object->setUserIndex(
+      int(!body ? (c.isTrigger ? Kind::StaticTrigger : Kind::Static) : Kind::BodyTrigger));
   object->setActivationState(body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   s.object = std::move(object);
   PlaceOwnObject(c);
@@ -411,7 +413,8 @@ void WorldImpl::RebuildBody(Rigidbody& b) {
     scale *= objectScale;
     Vec3 centre = pos + rot * (c->ShapeCenter() * scale);
     c->state_->poseKey = ChainKey(c->transform(), &t);
-    children.push_back({ToBt(centre, rot), c->state_->shape.get(), ShapeVolume(c->state_->shape.get())});
+    children.push_back(
+        {ToBt(centre, rot), c->state_->shape.get(), ShapeVolume(c->state_->shape.get())});
   }
   Vec3 com{0, 0, 0};
   if (b.centerOfMassSet_) {
@@ -508,8 +511,8 @@ void WorldImpl::RebuildBody(Rigidbody& b) {
   rb.setAngularFactor(btVector3(HasFlag(c, RC::FreezeRotationX) ? 0 : 1,
                                 HasFlag(c, RC::FreezeRotationY) ? 0 : 1,
                                 HasFlag(c, RC::FreezeRotationZ) ? 0 : 1));
-  short group = short(kinematic ? btBroadphaseProxy::KinematicFilter
-                                : btBroadphaseProxy::DefaultFilter);
+  short group =
+      short(kinematic ? btBroadphaseProxy::KinematicFilter : btBroadphaseProxy::DefaultFilter);
   short mask = short(children.empty() ? 0 : btBroadphaseProxy::AllFilter);
   world_->addRigidBody(&rb, group, mask);
   rb.setGravity(b.useGravity_ && !kinematic ? ToBt(gravity) : btVector3(0, 0, 0));
@@ -561,8 +564,8 @@ void WorldImpl::RebuildVehicle(Rigidbody& b) {
     tuning.m_maxSuspensionTravelCm = travel * 100;
     tuning.m_frictionSlip = std::max(w.forwardFriction, 0.0f) * 10;
     tuning.m_maxSuspensionForce = 1e7f;
-    btWheelInfo& info = s.vehicle->addWheel(ToBt(attach), btVector3(0, -1, 0),
-                                            btVector3(-1, 0, 0), travel, radius, tuning, i == 0);
+    btWheelInfo& info = s.vehicle->addWheel(ToBt(attach), btVector3(0, -1, 0), btVector3(-1, 0, 0),
+                                            travel, radius, tuning, i == 0);
     info.m_rollInfluence = 0.1f;
     w.index_ = int(i);
     w.body_ = &b;

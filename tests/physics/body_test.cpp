@@ -142,40 +142,39 @@ TEST_P(BadInput, IsLoggedAndDoesNotPoisonTheWorld) {
 
 INSTANTIATE_TEST_SUITE_P(
     Physics, BadInput,
-    ::testing::Values(
-        BadCase{"ZeroBoxSize",
-                [](PhysicsScene&, SceneObject& o) {
-                  o.AddComponent<BoxCollider>().SetSize({0, 1, 1});
-                  o.AddComponent<Rigidbody>();
-                },
-                "box size of 0"},
-        BadCase{"NegativeRadius",
-                [](PhysicsScene&, SceneObject& o) {
-                  o.AddComponent<SphereCollider>().SetRadius(-1);
-                  o.AddComponent<Rigidbody>();
-                },
-                "sphere radius of -1"},
-        BadCase{"NegativeCapsuleHeight",
-                [](PhysicsScene&, SceneObject& o) {
-                  o.AddComponent<CapsuleCollider>().SetHeight(-2);
-                },
-                "capsule height of -2"},
-        BadCase{"MeshWithoutMesh",
-                [](PhysicsScene&, SceneObject& o) { o.AddComponent<MeshCollider>(); },
-                "has no mesh"},
-        BadCase{"NaNPosition",
-                [](PhysicsScene&, SceneObject& o) {
-                  o.AddComponent<SphereCollider>();
-                  o.AddComponent<Rigidbody>();
-                  o.transform().SetPosition({NAN, 0, 0});
-                },
-                "invalid position"},
-        BadCase{"NaNVelocity",
-                [](PhysicsScene&, SceneObject& o) {
-                  o.AddComponent<SphereCollider>();
-                  o.AddComponent<Rigidbody>().SetVelocity({0, NAN, 0});
-                },
-                "invalid velocity"}),
+    ::testing::Values(BadCase{"ZeroBoxSize",
+                              [](PhysicsScene&, SceneObject& o) {
+                                o.AddComponent<BoxCollider>().SetSize({0, 1, 1});
+                                o.AddComponent<Rigidbody>();
+                              },
+                              "box size of 0"},
+                      BadCase{"NegativeRadius",
+                              [](PhysicsScene&, SceneObject& o) {
+                                o.AddComponent<SphereCollider>().SetRadius(-1);
+                                o.AddComponent<Rigidbody>();
+                              },
+                              "sphere radius of -1"},
+                      BadCase{"NegativeCapsuleHeight",
+                              [](PhysicsScene&, SceneObject& o) {
+                                o.AddComponent<CapsuleCollider>().SetHeight(-2);
+                              },
+                              "capsule height of -2"},
+                      BadCase{"MeshWithoutMesh",
+                              [](PhysicsScene&, SceneObject& o) { o.AddComponent<MeshCollider>(); },
+                              "has no mesh"},
+                      BadCase{"NaNPosition",
+                              [](PhysicsScene&, SceneObject& o) {
+                                o.AddComponent<SphereCollider>();
+                                o.AddComponent<Rigidbody>();
+                                o.transform().SetPosition({NAN, 0, 0});
+                              },
+                              "invalid position"},
+                      BadCase{"NaNVelocity",
+                              [](PhysicsScene&, SceneObject& o) {
+                                o.AddComponent<SphereCollider>();
+                                o.AddComponent<Rigidbody>().SetVelocity({0, NAN, 0});
+                              },
+                              "invalid velocity"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Colliders, MeshColliderTakesItsTrianglesFromTheProvider) {

@@ -14,13 +14,17 @@ namespace sd::test {
 struct TriggerJournal : Component {
   std::vector<std::string>* out = nullptr;
   explicit TriggerJournal(std::vector<std::string>* o) : out(o) {}
-  void OnTriggerEnter(Collider& c) { out->push_back(gameObject().name() + " enter " + c.gameObject().name()); }
-  void OnTriggerExit(Collider& c) { out->push_back(gameObject().name() + " exit " + c.gameObject().name()); }
+  void OnTriggerEnter(Collider& c) {
+    out->push_back(gameObject().name() + " enter " + c.gameObject().name());
+  }
+  void OnTriggerExit(Collider& c) {
+    out->push_back(gameObject().name() + " exit " + c.gameObject().name());
+  }
 };
 
 struct PhysicsScene {
   std::vector<std::string> journal;  // TriggerJournal lines; outlives the objects
-  PhysicsWorld world;  // outlives the engine's objects
+  PhysicsWorld world;                // outlives the engine's objects
   Engine engine;
   CaptureSink log;
 

@@ -61,14 +61,39 @@ const float kInf = Physics::kInfinity;
 INSTANTIATE_TEST_SUITE_P(
     Physics, RaycastTable,
     ::testing::Values(
-        CastCase{"TriggersCountByDefault", {0, 0, 0}, {0, 0, 1}, kInf, kDefault, QTI::UseGlobal, "Zone", 6.5f},
-        CastCase{"TriggersIgnored", {0, 0, 0}, {0, 0, 1}, kInf, kDefault, QTI::Ignore, "Wall", 9.5f},
-        CastCase{"IgnoreRaycastLayerWhenAsked", {0, 0, 0}, {0, 0, 1}, kInf, kAll, QTI::Ignore, "Glass", 4.9f},
-        CastCase{"MaskSelectsOneLayer", {3, 0, 0}, {0, 0, 1}, kInf, 1 << 8, QTI::Collide, "Shelf", 2.9f},
-        CastCase{"ShortRayMissesEverything", {0, 0, 0}, {0, 0, 1}, 6, kDefault, QTI::Ignore, nullptr, 0},
-        CastCase{"AwayFromEverything", {0, 0, -20}, {0, 0, -1}, kInf, kAll, QTI::Collide, nullptr, 0},
+        CastCase{"TriggersCountByDefault",
+                 {0, 0, 0},
+                 {0, 0, 1},
+                 kInf,
+                 kDefault,
+                 QTI::UseGlobal,
+                 "Zone",
+                 6.5f},
+        CastCase{
+            "TriggersIgnored", {0, 0, 0}, {0, 0, 1}, kInf, kDefault, QTI::Ignore, "Wall", 9.5f},
+        CastCase{"IgnoreRaycastLayerWhenAsked",
+                 {0, 0, 0},
+                 {0, 0, 1},
+                 kInf,
+                 kAll,
+                 QTI::Ignore,
+                 "Glass",
+                 4.9f},
+        CastCase{
+            "MaskSelectsOneLayer", {3, 0, 0}, {0, 0, 1}, kInf, 1 << 8, QTI::Collide, "Shelf", 2.9f},
+        CastCase{
+            "ShortRayMissesEverything", {0, 0, 0}, {0, 0, 1}, 6, kDefault, QTI::Ignore, nullptr, 0},
+        CastCase{
+            "AwayFromEverything", {0, 0, -20}, {0, 0, -1}, kInf, kAll, QTI::Collide, nullptr, 0},
         CastCase{"BodyCollider", {0, 0, 0}, {0, 0, -1}, kInf, kAll, QTI::Collide, "Crate", 2.5f},
-        CastCase{"DirectionNeedNotBeUnit", {0, 0, 0}, {0, 0, 5}, kInf, kDefault, QTI::Ignore, "Wall", 9.5f},
+        CastCase{"DirectionNeedNotBeUnit",
+                 {0, 0, 0},
+                 {0, 0, 5},
+                 kInf,
+                 kDefault,
+                 QTI::Ignore,
+                 "Wall",
+                 9.5f},
         CastCase{"ZeroDirection", {0, 0, 0}, {0, 0, 0}, kInf, kAll, QTI::Collide, nullptr, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -79,7 +104,8 @@ TEST_P(SphereCastTable, FirstTouch) {
   Corridor scene;
   RaycastHit hit;
   // `maxDistance` doubles as the radius in this table.
-  bool found = Physics::SphereCast(c.origin, c.maxDistance, c.direction, hit, kInf, c.mask, c.triggers);
+  bool found =
+      Physics::SphereCast(c.origin, c.maxDistance, c.direction, hit, kInf, c.mask, c.triggers);
   if (!c.expected) {
     EXPECT_FALSE(found);
     return;
@@ -92,10 +118,18 @@ TEST_P(SphereCastTable, FirstTouch) {
 INSTANTIATE_TEST_SUITE_P(
     Physics, SphereCastTable,
     ::testing::Values(
-        CastCase{"StartOverlapIsSkipped", {0, 0, 0}, {0, 0, 1}, 0.5f, kDefault, QTI::Ignore, "Wall", 9.0f},
+        CastCase{"StartOverlapIsSkipped",
+                 {0, 0, 0},
+                 {0, 0, 1},
+                 0.5f,
+                 kDefault,
+                 QTI::Ignore,
+                 "Wall",
+                 9.0f},
         CastCase{"AllLayers", {0, 0, 0}, {0, 0, 1}, 0.5f, kAll, QTI::Ignore, "Glass", 4.4f},
         CastCase{"Trigger", {0, 0, 0}, {0, 0, 1}, 0.5f, kDefault, QTI::UseGlobal, "Zone", 6.0f},
-        CastCase{"MaskSelectsOneLayer", {3, 0, 0}, {0, 0, 1}, 0.3f, 1 << 8, QTI::Ignore, "Shelf", 2.6f},
+        CastCase{
+            "MaskSelectsOneLayer", {3, 0, 0}, {0, 0, 1}, 0.3f, 1 << 8, QTI::Ignore, "Shelf", 2.6f},
         CastCase{"ZeroRadius", {0, 0, 0}, {0, 0, 1}, 0.0f, kAll, QTI::Collide, nullptr, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 

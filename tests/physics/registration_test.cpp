@@ -10,14 +10,16 @@ TEST(PhysicsRegistration, EveryFieldSceneFilesUse) {
   reflect::Registry r;
   RegisterPhysicsTypes(r);
   const std::vector<std::pair<const char*, std::vector<const char*>>> expected = {
-      {"Rigidbody", {"mass", "isKinematic", "useGravity", "velocity", "angularVelocity",
-                     "constraints", "centerOfMass", "enabled"}},
+      {"Rigidbody",
+       {"mass", "isKinematic", "useGravity", "velocity", "angularVelocity", "constraints",
+        "centerOfMass", "enabled"}},
       {"BoxCollider", {"center", "size", "isTrigger"}},
       {"SphereCollider", {"center", "radius", "isTrigger"}},
       {"CapsuleCollider", {"center", "radius", "height", "direction", "isTrigger"}},
       {"MeshCollider", {"isTrigger", "convex"}},
-      {"WheelCollider", {"radius", "suspensionDistance", "suspensionSpring", "steerAngle",
-                         "motorTorque", "brakeTorque", "center"}},
+      {"WheelCollider",
+       {"radius", "suspensionDistance", "suspensionSpring", "steerAngle", "motorTorque",
+        "brakeTorque", "center"}},
       {"CharacterMotor", {"m_MovingTurnSpeed", "m_GroundCheckDistance"}},
   };
   for (auto& [type, fields] : expected) {

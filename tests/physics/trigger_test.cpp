@@ -69,21 +69,31 @@ TEST_P(TriggerLeave, ProducesTheExit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Physics, TriggerLeave,
-    ::testing::Values(
-        LeaveCase{"MovesOut",
-                  [](ZoneScene& s) { s.visitor->transform().SetPosition({5, 0, 0}); },
-                  {},
-                  {"Zone exit Visitor", "Visitor exit Zone"}},
-        // The switched-off object hears nothing; the volume hears at once.
-        LeaveCase{"SwitchedOff", [](ZoneScene& s) { s.visitor->SetActive(false); },
-                  {"Zone exit Visitor"}, {}},
-        LeaveCase{"VolumeSwitchedOff", [](ZoneScene& s) { s.zone->SetActive(false); },
-                  {"Visitor exit Zone"}, {}},
-        LeaveCase{"ColliderDisabled",
-                  [](ZoneScene& s) { s.visitor->FindComponent<Collider>()->SetEnabled(false); },
-                  {"Zone exit Visitor", "Visitor exit Zone"}, {}},
-        LeaveCase{"Destroyed", [](ZoneScene& s) { s.engine.Destroy(s.visitor); }, {},
-                  {"Zone exit Visitor"}}),
+    ::testing::Values(LeaveCase{"MovesOut",
+                                [](ZoneScene& s) {
+                                  s.visitor->transform().SetPosition({5, 0, 0});
+                                },
+                                {},
+                                {"Zone exit Visitor", "Visitor exit Zone"}},
+                      // The switched-off object hears nothing; the volume hears at once.
+                      LeaveCase{"SwitchedOff",
+                                [](ZoneScene& s) { s.visitor->SetActive(false); },
+                                {"Zone exit Visitor"},
+                                {}},
+                      LeaveCase{"VolumeSwitchedOff",
+                                [](ZoneScene& s) { s.zone->SetActive(false); },
+                                {"Visitor exit Zone"},
+                                {}},
+                      LeaveCase{"ColliderDisabled",
+                                [](ZoneScene& s) {
+                                  s.visitor->FindComponent<Collider>()->SetEnabled(false);
+                                },
+                                {"Zone exit Visitor", "Visitor exit Zone"},
+                                {}},
+                      LeaveCase{"Destroyed",
+                                [](ZoneScene& s) { s.engine.Destroy(s.visitor); },
+                                {},
+                                {"Zone exit Visitor"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Triggers, ColliderOnAChildAlsoTellsItsBodysObject) {

@@ -70,9 +70,9 @@ struct BodyState {
   std::unique_ptr<btCollisionShape> compound;
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<KinematicState> motion;
-  std::vector<Collider*> solids;      // compound children, in this order
-  std::vector<Collider*> triggers;    // attached triggers (own objects)
-  std::vector<WheelCollider*> wheels; // vehicle wheels, in this order
+  std::vector<Collider*> solids;       // compound children, in this order
+  std::vector<Collider*> triggers;     // attached triggers (own objects)
+  std::vector<WheelCollider*> wheels;  // vehicle wheels, in this order
   bool dirty = true;
   bool wheelsDirty = false;
   uint64_t poseKey = 0;
