@@ -1,0 +1,26 @@
+# Runs schoolday headless on a scene with a script three times; the outputs must be byte-identical
+# to each other and to the expected output, and the exit status as expected.
+#   -DEXE= -DCONTENT= -DSCENE= -DSCRIPT= -DEXPECTED= -DSTATUS= -DWORK=
+set(outputs "")
+foreach(run 1 2 3)
+  file(REMOVE_RECURSE ${WORK}/data${run})
+  execute_process(
+    COMMAND ${EXE} --headless --content ${CONTENT} --scene ${SCENE} --script ${SCRIPT}
+            --data-dir ${WORK}/data${run}
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status STREQUAL STATUS)
+    message(FATAL_ERROR "run ${run} exited with ${status}, expected ${STATUS}\n${out}\n${err}")
+  endif()
+  list(APPEND outputs "${out}")
+  file(WRITE ${WORK}/run${run}.txt "${out}")
+endforeach()
+list(GET outputs 0 first)
+foreach(o IN LISTS outputs)
+  if(NOT o STREQUAL first)
+    message(FATAL_ERROR "runs differ: compare ${WORK}/run1.txt ${WORK}/run2.txt ${WORK}/run3.txt")
+  endif()
+endforeach()
+file(READ ${EXPECTED} expected)
+if(NOT first STREQUAL expected)
+  message(FATAL_ERROR "output differs from ${EXPECTED}:\n--- got\n${first}--- expected\n${expected}")
+endif()
