@@ -49,6 +49,7 @@ void Collider::OnDisable() {
 
 void Collider::MarkShapeDirty() {
   state_->shapeDirty = true;
+  if (state_->world) state_->world->Touch();
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
@@ -275,6 +276,7 @@ void Rigidbody::OnDisable() {
 
 void Rigidbody::Changed() {
   state_->dirty = true;
+  if (state_->world) state_->world->Touch();
 }
 
 void Rigidbody::SetMass(float m) {

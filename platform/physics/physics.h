@@ -14,6 +14,7 @@
 // switched off, the component disabled or destroyed) delivers its exits at once.
 //
 // Rules worth knowing:
+//  - Queries see poses moved by code from the next step on (or after Physics::SyncTransforms).
 //  - A collider belongs to the nearest Rigidbody on its object or its parents (its
 //    attachedRigidbody); colliders with none are static. A static collider moved by code follows.
 //  - Layers 0-31; layer 2 is ignored by queries using kDefaultRaycastLayers.
@@ -317,6 +318,9 @@ class Physics {
 
   static Vec3 gravity();
   static void SetGravity(Vec3 g);
+  // Queries see colliders added, removed, reshaped or switched at once, but transforms moved by
+  // code only from the next physics step (it keeps each query cheap); this brings them in now.
+  static void SyncTransforms();
 
   // Closest hit along the ray.
   static bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance = kInfinity,
@@ -380,7 +384,7 @@ class PhysicsWorld final : public System {
   void OnFixedStep(float dt) override;
   void OnSceneUnloaded(Scene&) override {}
 
-  // Brings bodies and shapes in line with the components (queries call it themselves).
+  // Brings bodies, shapes and poses in line with the components.
   void Sync();
   size_t bodyCount() const;
 

@@ -24,7 +24,7 @@ constexpr float kFar = 100000.0f;
 WorldImpl* ReadyWorld() {
   PhysicsWorld* w = PhysicsWorld::Current();
   if (!w) return nullptr;
-  w->impl().Sync();
+  w->impl().SyncForQuery();
   return &w->impl();
 }
 

@@ -191,7 +191,7 @@ void WorldImpl::AddCollider(Collider& c) {
   if (s.world == this) return;
   s.world = this;
   colliders_.push_back(&c);
-  topologyDirty_ = true;
+  TopologyChanged();
 }
 
 void WorldImpl::RemoveCollider(Collider& c) {
@@ -201,7 +201,7 @@ void WorldImpl::RemoveCollider(Collider& c) {
   Detach(c);
   s.world = nullptr;
   colliders_.erase(std::find(colliders_.begin(), colliders_.end(), &c));
-  topologyDirty_ = true;
+  TopologyChanged();
   if (!delivering_) Deliver();
 }
 
@@ -212,7 +212,7 @@ void WorldImpl::AddBody(Rigidbody& b) {
   s.dirty = true;
   s.poseKey = 0;
   bodies_.push_back(&b);
-  topologyDirty_ = true;
+  TopologyChanged();
 }
 
 void WorldImpl::RemoveBody(Rigidbody& b) {
@@ -247,14 +247,14 @@ void WorldImpl::RemoveBody(Rigidbody& b) {
   s.motion.reset();
   s.world = nullptr;
   bodies_.erase(std::find(bodies_.begin(), bodies_.end(), &b));
-  topologyDirty_ = true;
+  TopologyChanged();
   if (!delivering_) Deliver();
 }
 
 void WorldImpl::AddWheel(WheelCollider& w) {
   if (std::find(wheels_.begin(), wheels_.end(), &w) != wheels_.end()) return;
   wheels_.push_back(&w);
-  topologyDirty_ = true;
+  TopologyChanged();
 }
 
 void WorldImpl::RemoveWheel(WheelCollider& w) {
@@ -268,7 +268,7 @@ void WorldImpl::RemoveWheel(WheelCollider& w) {
   }
   w.body_ = nullptr;
   w.index_ = -1;
-  topologyDirty_ = true;
+  TopologyChanged();
 }
 
 void WorldImpl::Detach(Collider& c) {
@@ -576,6 +576,7 @@ void WorldImpl::RebuildVehicle(Rigidbody& b) {
 // ---- per step ----
 
 void WorldImpl::Sync() {
+  needsSync_ = false;
   if (topologyDirty_) {
     topologyDirty_ = false;
     for (Collider* c : colliders_) {
@@ -814,6 +815,10 @@ void PhysicsWorld::OnFixedStep(float dt) {
 
 void PhysicsWorld::Sync() {
   impl_->Sync();
+}
+
+void Physics::SyncTransforms() {
+  if (PhysicsWorld* w = PhysicsWorld::Current()) w->Sync();
 }
 
 size_t PhysicsWorld::bodyCount() const {

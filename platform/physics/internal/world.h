@@ -97,7 +97,13 @@ class WorldImpl {
   void RemoveBody(Rigidbody& b);
   void AddWheel(WheelCollider& w);
   void RemoveWheel(WheelCollider& w);
-  void TopologyChanged() { topologyDirty_ = true; }
+  void TopologyChanged() { topologyDirty_ = needsSync_ = true; }
+  // Something a query must see changed (membership, a shape, a body's settings).
+  void Touch() { needsSync_ = true; }
+  // Queries bring only such changes in; poses moved by code follow at the next step.
+  void SyncForQuery() {
+    if (needsSync_) Sync();
+  }
 
   void Sync();
   void Step(float dt);
@@ -140,6 +146,7 @@ class WorldImpl {
   std::vector<WheelCollider*> wheels_;
   std::vector<std::unique_ptr<btCollisionShape>> retired_;
   bool topologyDirty_ = true;
+  bool needsSync_ = true;
 
   // Trigger pairs touching after the last step, (lower serial, higher serial), sorted.
   std::vector<std::pair<Collider*, Collider*>> touching_;
