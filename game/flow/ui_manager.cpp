@@ -80,8 +80,8 @@ float UIManager::LoadingFraction(float progress) {
 Routine UIManager::ShowProgress(std::shared_ptr<AsyncOperation> op) {
   while (!op->isDone()) {
     const float p = LoadingFraction(op->progress());
-    if (LoadingSlider) LoadingSlider->SetValue(p);
     if (LoadingText) LoadingText->text = std::to_string(std::lround(p * 100)) + "%";
+    if (LoadingSlider) LoadingSlider->SetValue(p);
     co_await NextFrame{};
   }
 }
