@@ -180,10 +180,12 @@ class FlowTest : public ::testing::Test {
   std::vector<std::string> google, fb;
   int interstitials = 0, rewarded = 0;
 
+ protected:
+  std::unique_ptr<sd::test::TestWorld> world_;
+
  private:
   std::filesystem::path dir_;
   std::unique_ptr<Store> store_;
-  std::unique_ptr<sd::test::TestWorld> world_;
 };
 
 }  // namespace sd::game::test
