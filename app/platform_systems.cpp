@@ -49,6 +49,7 @@ struct PlatformSystems::Impl {
 };
 
 PlatformSystems::PlatformSystems(Engine& engine) : impl_(new Impl{engine, {}}) {
+  InstallModuleBridges();
 #ifdef SD_HAS_INPUT
   impl_->input = impl_->Add<InputSystem>();
 #endif

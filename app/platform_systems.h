@@ -13,6 +13,10 @@ class EventSystem;
 
 namespace sd::app {
 
+// Connects modules that meet only in the app (motor and animator, mesh colliders and
+// renderers); PlatformSystems calls it.
+void InstallModuleBridges();
+
 class PlatformSystems {
  public:
   explicit PlatformSystems(Engine& engine);

@@ -157,27 +157,6 @@ float Unit(uint32_t h) {
 
 }  // namespace
 
-struct SceneRenderer::Item {
-  Mat4 model;
-  const Mesh* mesh;
-  Vec4 color;
-  GLuint texture;
-  Vec2 uvScale{1, 1}, uvOffset{0, 0};
-  bool lit = true;
-  bool casts = true;
-  bool receives = true;
-  bool visible = true;  // ShadowsOnly renderers are only in the shadow pass
-  bool blended = false;
-  float depth = 0;  // distance from the camera, for blending back to front
-};
-
-// The walk of a character as the renderer shows it: while its animator is in a walking or
-// running state, the body bobs and the limbs below it swing with the state's normalised time.
-struct SceneRenderer::Swing {
-  float phase = 0;      // radians
-  float amplitude = 0;  // 0: standing
-};
-
 SceneRenderer::~SceneRenderer() = default;
 
 bool SceneRenderer::Init(int shadowMapSize) {

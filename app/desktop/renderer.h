@@ -42,8 +42,25 @@ class SceneRenderer {
   const Stats& stats() const { return stats_; }
 
  private:
-  struct Item;
-  struct Swing;
+  struct Item {
+    Mat4 model;
+    const Mesh* mesh;
+    Vec4 color;
+    GLuint texture;
+    Vec2 uvScale{1, 1}, uvOffset{0, 0};
+    bool lit = true;
+    bool casts = true;
+    bool receives = true;
+    bool visible = true;  // ShadowsOnly renderers are only in the shadow pass
+    bool blended = false;
+    float depth = 0;  // distance along the view, for blending back to front
+  };
+  // The walk of a character as the renderer shows it: while its animator is in a walking or
+  // running state, the body bobs and the limbs below it swing with the state's normalised time.
+  struct Swing {
+    float phase = 0;      // radians
+    float amplitude = 0;  // 0: standing
+  };
   void Collect(SceneObject& object, const Mat4& parent, const Swing& swing);
   void DrawShadows(const Mat4& lightViewProj);
   void DrawSky(const Mat4& invViewProj, Vec3 cameraPos, Vec3 sunDir);
