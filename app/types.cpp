@@ -22,6 +22,10 @@
 #include "platform/audio/audio.h"
 #endif
 
+#ifdef SD_HAS_GAME
+#include "game/flow/flow.h"
+#endif
+
 namespace sd::app {
 
 // Order matters where a module's types refer to another's (a renderer field naming a
@@ -51,6 +55,12 @@ void RegisterPlatformTypes(reflect::Registry& registry) {
 #endif
 }
 
-void RegisterGameTypes(reflect::Registry&) {}
+void RegisterGameTypes(reflect::Registry& registry) {
+#ifdef SD_HAS_GAME
+  game::RegisterFlowTypes(registry);
+#else
+  (void)registry;
+#endif
+}
 
 }  // namespace sd::app

@@ -116,7 +116,8 @@ void main() {
   float low = 1.0 - smoothstep(0.0, 0.45, sunHeight);
   vec3 zenith = mix(vec3(0.01, 0.015, 0.05), vec3(0.16, 0.36, 0.78) * (0.6 + 0.4 * uThickness), day);
   vec3 dusk = vec3(1.0, 0.42, 0.16) * clamp(uThickness, 0.0, 2.0) * 0.8;
-  vec3 horizon = mix(vec3(0.03, 0.04, 0.08), mix(vec3(0.68, 0.8, 0.95), dusk, low * 0.85), day);
+  vec3 haze = vec3(0.68, 0.8, 0.95) * (0.7 + 0.3 * clamp(uThickness, 0.0, 2.0));
+  vec3 horizon = mix(vec3(0.03, 0.04, 0.08), mix(haze, dusk, low * 0.85), day);
   float up = clamp(dir.y, 0.0, 1.0);
   vec3 sky = mix(horizon, zenith, pow(up, 0.5));
   if (dir.y < 0.0) sky = mix(horizon, horizon * 0.35, clamp(-dir.y * 4.0, 0.0, 1.0));
