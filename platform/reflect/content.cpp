@@ -163,6 +163,7 @@ bool Content::TemplateExists(std::string_view name) const {
 
 bool Content::AssetExists(std::string_view path) const {
   if (memoryAssets_.count(path)) return true;
+  if (dir_.empty()) return false;
   const std::string key(path);
   if (auto it = assetCache_.find(key); it != assetCache_.end()) return it->second;
   const bool exists = FileExists(dir_, "assets/" + key);

@@ -20,6 +20,15 @@ struct Mark {
 
 struct Value {
   enum class Type : uint8_t { Null, Scalar, List, Map };
+  // Declared here and defaulted below the class: a value holds values, and some compilers
+  // would otherwise need the complete type while instantiating the map's element type.
+  Value();
+  ~Value();
+  Value(const Value&);
+  Value(Value&&) noexcept;
+  Value& operator=(const Value&);
+  Value& operator=(Value&&) noexcept;
+
   Type type = Type::Null;
   bool quoted = false;                             // a scalar written in quotes is always a string
   std::string scalar;                              // the text of a scalar
@@ -47,6 +56,13 @@ struct Value {
     return v;
   }
 };
+
+inline Value::Value() = default;
+inline Value::~Value() = default;
+inline Value::Value(const Value&) = default;
+inline Value::Value(Value&&) noexcept = default;
+inline Value& Value::operator=(const Value&) = default;
+inline Value& Value::operator=(Value&&) noexcept = default;
 
 // Scalar conversions shared by the codecs; false when the text is not of that kind.
 bool ParseInt(const Value& v, int64_t& out);
