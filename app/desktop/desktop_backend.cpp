@@ -1,8 +1,8 @@
 #include <SDL.h>
-#include <epoxy/gl.h>
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
@@ -90,8 +90,8 @@ struct DesktopBackend::Impl {
   SDL_GLContext gl = nullptr;
   bool imgui = false;
   bool opened = false;
-  int width = 0, height = 0;          // drawable pixels
-  int windowW = 0, windowH = 0;       // window points (mouse coordinates)
+  int width = 0, height = 0;     // drawable pixels
+  int windowW = 0, windowH = 0;  // window points (mouse coordinates)
   std::unique_ptr<TextureCache> textures;
   std::unique_ptr<SceneRenderer> renderer;
   FontSet fonts;
@@ -111,10 +111,10 @@ struct DesktopBackend::Impl {
   bool paused = false;  // the pause overlay is open
   bool inspectorOpen = false;
   bool soundOn = true;
-  bool covered = false;         // an advert or dialog covers the game
+  bool covered = false;  // an advert or dialog covers the game
   bool minimised = false;
   bool capture = false;
-  std::vector<uint8_t> frame;   // last captured frame, top row first
+  std::vector<uint8_t> frame;  // last captured frame, top row first
   std::vector<uint8_t> scratch;
 
   // Fingers: SDL's ids to small ids; the left mouse button holds finger 0.
@@ -124,7 +124,9 @@ struct DesktopBackend::Impl {
 
   std::vector<PendingGesture> gestures;
 
-  ~Impl() { Shutdown(); }
+  ~Impl() {
+    Shutdown();
+  }
 
   Vec2 ToScreen(float x, float y) const {
     // Window points to drawable pixels, origin at the bottom-left.
@@ -188,8 +190,8 @@ struct DesktopBackend::Impl {
     }
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN;
     if (options->fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window = SDL_CreateWindow("School Day", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                              flags);
+    window =
+        SDL_CreateWindow("School Day", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window) {
       Log::Error("desktop: cannot open a window: {}", SDL_GetError());
       return false;
@@ -295,8 +297,12 @@ struct DesktopBackend::Impl {
 
   void WindowEvent(const SDL_WindowEvent& e) {
     switch (e.event) {
-      case SDL_WINDOWEVENT_FOCUS_LOST: SetFocused(false); break;
-      case SDL_WINDOWEVENT_FOCUS_GAINED: SetFocused(true); break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        SetFocused(false);
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        SetFocused(true);
+        break;
       case SDL_WINDOWEVENT_MINIMIZED:
         if (!minimised) SetPaused(true);
         minimised = true;
@@ -306,8 +312,11 @@ struct DesktopBackend::Impl {
         if (minimised) SetPaused(false);
         minimised = false;
         break;
-      case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateSize(); break;
-      default: break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        UpdateSize();
+        break;
+      default:
+        break;
     }
   }
 
@@ -320,8 +329,12 @@ struct DesktopBackend::Impl {
   void Event(const SDL_Event& e) {
     ImGui_ImplSDL2_ProcessEvent(&e);
     switch (e.type) {
-      case SDL_QUIT: quit = true; return;
-      case SDL_WINDOWEVENT: WindowEvent(e.window); return;
+      case SDL_QUIT:
+        quit = true;
+        return;
+      case SDL_WINDOWEVENT:
+        WindowEvent(e.window);
+        return;
       case SDL_KEYDOWN:
         if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
           if (!e.key.repeat) paused = !paused;
@@ -350,7 +363,8 @@ struct DesktopBackend::Impl {
         if (!paused && !ImGui::GetIO().WantCaptureKeyboard) input->FeedText(e.text.text);
 #endif
         return;
-      default: break;
+      default:
+        break;
     }
 #ifdef SD_DESKTOP_HAS_INPUT
     switch (e.type) {
@@ -364,8 +378,8 @@ struct DesktopBackend::Impl {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         if (e.button.which == SDL_TOUCH_MOUSEID) return;
-        const int button = e.button.button == SDL_BUTTON_LEFT    ? 0
-                           : e.button.button == SDL_BUTTON_RIGHT ? 1
+        const int button = e.button.button == SDL_BUTTON_LEFT     ? 0
+                           : e.button.button == SDL_BUTTON_RIGHT  ? 1
                            : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                                   : -1;
         if (button < 0) return;
@@ -412,7 +426,8 @@ struct DesktopBackend::Impl {
         fingers.erase(it);
         return;
       }
-      default: return;
+      default:
+        return;
     }
 #endif
   }
@@ -550,10 +565,17 @@ struct DesktopBackend::Impl {
     covered = DrawServiceOverlays(*services, width, height);
     if (paused) {
       switch (DrawPauseOverlay(soundOn, width, height)) {
-        case PauseAction::Resume: paused = false; break;
-        case PauseAction::ToggleSound: SetSoundOn(!soundOn); break;
-        case PauseAction::Quit: quit = true; break;
-        case PauseAction::None: break;
+        case PauseAction::Resume:
+          paused = false;
+          break;
+        case PauseAction::ToggleSound:
+          SetSoundOn(!soundOn);
+          break;
+        case PauseAction::Quit:
+          quit = true;
+          break;
+        case PauseAction::None:
+          break;
       }
     }
     if (inspectorOpen) inspector.Draw(*engine, *registry, width, height);
@@ -567,7 +589,9 @@ struct DesktopBackend::Impl {
     SDL_GL_SwapWindow(window);
   }
 
-  double now() const { return Now() - started; }
+  double now() const {
+    return Now() - started;
+  }
 
   void SetSoundOn(bool on) {
     soundOn = on;
@@ -582,7 +606,8 @@ struct DesktopBackend::Impl {
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, scratch.data());
     frame.resize(scratch.size());
     for (int y = 0; y < height; ++y)
-      std::copy_n(scratch.data() + size_t(height - 1 - y) * row, row, frame.data() + size_t(y) * row);
+      std::copy_n(scratch.data() + size_t(height - 1 - y) * row, row,
+                  frame.data() + size_t(y) * row);
   }
 
   void Close() {

@@ -57,9 +57,9 @@ void Inspector::Draw(Engine& engine, const reflect::Registry& registry, int widt
                               header.c_str())) {
           if (!type) {
             ImGui::TextDisabled("not registered");
-          } else if (ImGui::BeginTable("fields", 2, ImGuiTableFlags_RowBg |
-                                                         ImGuiTableFlags_BordersInnerV |
-                                                         ImGuiTableFlags_Resizable)) {
+          } else if (ImGui::BeginTable("fields", 2,
+                                       ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV |
+                                           ImGuiTableFlags_Resizable)) {
             void* self = type->cast(c);
             for (const reflect::FieldInfo& f : type->fields) {
               ImGui::TableNextRow();

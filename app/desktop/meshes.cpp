@@ -28,7 +28,8 @@ void Rings(MeshData& m, float radius, float stretch, int slices, int stacks) {
     for (int j = 0; j <= slices; ++j) {
       const float lon = 2 * kPi * float(j) / float(slices);
       const Vec3 n{r * std::sin(lon), y, r * std::cos(lon)};
-      m.vertices.push_back({n * radius + Vec3{0, shift, 0}, n,
+      m.vertices.push_back({n * radius + Vec3{0, shift, 0},
+                            n,
                             {float(j) / float(slices), float(i) / float(stacks)}});
     }
   }

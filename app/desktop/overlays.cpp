@@ -13,16 +13,20 @@ namespace {
 
 const char* KindName(ads::FullScreenKind kind) {
   switch (kind) {
-    case ads::FullScreenKind::Interstitial: return "Interstitial advert";
-    case ads::FullScreenKind::Rewarded: return "Rewarded advert";
-    case ads::FullScreenKind::RewardedInterstitial: return "Rewarded interstitial advert";
-    case ads::FullScreenKind::AppOpen: return "App-open advert";
+    case ads::FullScreenKind::Interstitial:
+      return "Interstitial advert";
+    case ads::FullScreenKind::Rewarded:
+      return "Rewarded advert";
+    case ads::FullScreenKind::RewardedInterstitial:
+      return "Rewarded interstitial advert";
+    case ads::FullScreenKind::AppOpen:
+      return "App-open advert";
   }
   return "Advert";
 }
 
-constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                    ImGuiWindowFlags_NoSavedSettings;
+constexpr ImGuiWindowFlags kPanel =
+    ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings;
 
 void Banners(ads::MobileAds& ads, int width, int height) {
   ImDrawList* list = ImGui::GetBackgroundDrawList();
@@ -31,13 +35,26 @@ void Banners(ads::MobileAds& ads, int width, int height) {
     const float h = b.size.smart ? 50.f : float(b.size.height);
     float x = (float(width) - w) * 0.5f, y = 0;
     switch (b.position) {
-      case ads::AdPosition::Top: break;
-      case ads::AdPosition::Bottom: y = float(height) - h; break;
-      case ads::AdPosition::TopLeft: x = 0; break;
-      case ads::AdPosition::TopRight: x = float(width) - w; break;
-      case ads::AdPosition::BottomLeft: x = 0, y = float(height) - h; break;
-      case ads::AdPosition::BottomRight: x = float(width) - w, y = float(height) - h; break;
-      case ads::AdPosition::Center: y = (float(height) - h) * 0.5f; break;
+      case ads::AdPosition::Top:
+        break;
+      case ads::AdPosition::Bottom:
+        y = float(height) - h;
+        break;
+      case ads::AdPosition::TopLeft:
+        x = 0;
+        break;
+      case ads::AdPosition::TopRight:
+        x = float(width) - w;
+        break;
+      case ads::AdPosition::BottomLeft:
+        x = 0, y = float(height) - h;
+        break;
+      case ads::AdPosition::BottomRight:
+        x = float(width) - w, y = float(height) - h;
+        break;
+      case ads::AdPosition::Center:
+        y = (float(height) - h) * 0.5f;
+        break;
     }
     list->AddRectFilled({x, y}, {x + w, y + h}, IM_COL32(250, 250, 250, 255));
     list->AddRect({x, y}, {x + w, y + h}, IM_COL32(60, 120, 200, 255), 0, 0, 2);
@@ -79,8 +96,8 @@ bool Dialog(Dialogs& dialogs, int width, int height) {
   const std::string title = (open->title.empty() ? std::string("Message") : open->title) +
                             "###dialog" + std::to_string(open->id);
   ImGui::Begin(title.c_str(), nullptr,
-               ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove |
-                   ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings);
+               ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                   ImGuiWindowFlags_NoSavedSettings);
   ImGui::TextWrapped("%s", open->message.c_str());
   ImGui::Spacing();
   auto choice = [&](const char* label, DialogResult result) {
@@ -93,7 +110,9 @@ bool Dialog(Dialogs& dialogs, int width, int height) {
       choice("Later", DialogResult::Remind);
       choice("No, thanks", DialogResult::Declined);
       break;
-    case DialogKind::Message: choice("OK", DialogResult::Ok); break;
+    case DialogKind::Message:
+      choice("OK", DialogResult::Ok);
+      break;
     case DialogKind::YesNo:
       choice("Yes", DialogResult::Yes);
       choice("No", DialogResult::No);

@@ -132,7 +132,8 @@ void main() {
 
 bool ContainsWord(std::string_view text, std::string_view word) {
   auto it = std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
   });
   return it != text.end();
 }
@@ -166,13 +167,13 @@ bool SceneRenderer::Init(int shadowMapSize) {
   skyProgram_ = BuildProgram("sky", kSkyVertex, kSkyFragment);
   if (!litProgram_ || !shadowProgram_ || !skyProgram_) return false;
   const GLuint p = litProgram_;
-  u_ = {glGetUniformLocation(p, "uViewProj"),  glGetUniformLocation(p, "uModel"),
-        glGetUniformLocation(p, "uNormalMat"), glGetUniformLocation(p, "uLightViewProj"),
-        glGetUniformLocation(p, "uColor"),     glGetUniformLocation(p, "uTex"),
-        glGetUniformLocation(p, "uShadow"),    glGetUniformLocation(p, "uLightDir"),
+  u_ = {glGetUniformLocation(p, "uViewProj"),   glGetUniformLocation(p, "uModel"),
+        glGetUniformLocation(p, "uNormalMat"),  glGetUniformLocation(p, "uLightViewProj"),
+        glGetUniformLocation(p, "uColor"),      glGetUniformLocation(p, "uTex"),
+        glGetUniformLocation(p, "uShadow"),     glGetUniformLocation(p, "uLightDir"),
         glGetUniformLocation(p, "uLightColor"), glGetUniformLocation(p, "uAmbient"),
-        glGetUniformLocation(p, "uLit"),       glGetUniformLocation(p, "uShadowOn"),
-        glGetUniformLocation(p, "uUvScale"),   glGetUniformLocation(p, "uUvOffset")};
+        glGetUniformLocation(p, "uLit"),        glGetUniformLocation(p, "uShadowOn"),
+        glGetUniformLocation(p, "uUvScale"),    glGetUniformLocation(p, "uUvOffset")};
   for (size_t i = 0; i < meshes_.size(); ++i) {
     MeshData data = MakePrimitive(Primitive(i));
     meshes_[i].Upload(data.vertices, data.indices);
@@ -509,8 +510,8 @@ void SceneRenderer::DrawParticles(const Mat4&, Vec3 right, Vec3 up) {
       if (age > life) continue;
       const float spread = 0.45f * Unit(Hash(id * 2 + 1));
       const float turn = 6.2831853f * Unit(Hash(id * 2 + 2));
-      const Vec3 dir = math::Normalized(axisZ + (axisX * std::cos(turn) + axisY * std::sin(turn)) *
-                                                    spread);
+      const Vec3 dir =
+          math::Normalized(axisZ + (axisX * std::cos(turn) + axisY * std::sin(turn)) * spread);
       const Vec3 p = origin + dir * ps->startSpeed * age;
       const float half = ps->startSize * 0.5f;
       const auto base = uint32_t(particleVertices_.size());

@@ -47,9 +47,9 @@ ImFont* FontSet::ForPixelSize(float size) const {
 namespace {
 
 ImU32 ToU32(Color c, float alpha) {
-  return ImGui::ColorConvertFloat4ToU32(
-      {std::clamp(c.r, 0.f, 1.f), std::clamp(c.g, 0.f, 1.f), std::clamp(c.b, 0.f, 1.f),
-       std::clamp(c.a * alpha, 0.f, 1.f)});
+  return ImGui::ColorConvertFloat4ToU32({std::clamp(c.r, 0.f, 1.f), std::clamp(c.g, 0.f, 1.f),
+                                         std::clamp(c.b, 0.f, 1.f),
+                                         std::clamp(c.a * alpha, 0.f, 1.f)});
 }
 
 ImTextureID TextureId(GLuint id) {
@@ -224,9 +224,12 @@ void UiPainter::Paint(ImDrawList& list, int height, double seconds) {
         y += lineHeight;
       }
       if (lines.empty() || s.empty())
-        caret = {column == 0 ? left : column == 1 ? (left + right) * 0.5f : right,
-                 row == 0 ? top : row == 1 ? (top + bottom - lineHeight) * 0.5f
-                                           : bottom - lineHeight};
+        caret = {column == 0   ? left
+                 : column == 1 ? (left + right) * 0.5f
+                               : right,
+                 row == 0   ? top
+                 : row == 1 ? (top + bottom - lineHeight) * 0.5f
+                            : bottom - lineHeight};
       carets_.push_back({text, caret, lineHeight});
     }
     if (clipped) list.PopClipRect();

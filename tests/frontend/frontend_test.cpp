@@ -1,0 +1,275 @@
+// The desktop frontend on real frames: what it draws (the world, the sky, shadows, the UI, the
+// screenshot file), what the window's events do (script gestures, keys, pause and focus), and
+// the overlays that hold the game back.
+
+#include <SDL.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/frontend/frontend_world.h"
+
+namespace sd::test {
+namespace {
+
+// A 2 x 2 picture: blue on top, yellow below.
+void WriteTwoTonePicture(const std::filesystem::path& file) {
+  const unsigned char pixels[16] = {0,   0,   255, 255, 0,   0,   255, 255,
+                                    255, 255, 0,   255, 255, 255, 0,   255};
+  ASSERT_TRUE(stbi_write_png(file.c_str(), 2, 2, 4, pixels, 8));
+}
+
+int Brightness(Pixel p) {
+  return p.r + p.g + p.b;
+}
+
+// ---- drawing ----
+
+// The fixture of the frontend: a red box above the view's centre, a label at the upper left,
+// a half-filled green panel at the upper right and a picture at the lower right. Canvas units
+// are 2/3 of a pixel here (1920 x 1080 canvas on a 1280 x 720 window).
+TEST(FrontendDrawing, WorldUiAndScreenshotShowTheFixture) {
+  FrontendWorld w;
+  w.options.screenshot = w.dir / "shot.png";
+  WriteTwoTonePicture(w.dir / "assets" / "two.png");
+  w.MakeCameraAndSun();
+  w.MakeBox("Box", {0, 2, 0}, {1.5f, 1.5f, 1.5f}, {1, 0, 0, 1});
+  SceneObject& canvas = w.MakeCanvas("Canvas");
+  SceneObject& label = w.MakeWidget("Label", canvas, {-600, 300}, {500, 120});
+  auto& text = label.AddComponent<Text>();
+  text.fontSize = 60;
+  text.alignment = TextAnchor::MiddleCenter;
+  SceneObject& panel = w.MakeWidget("Panel", canvas, {600, 300}, {300, 300});
+  auto& fill = panel.AddComponent<Image>();
+  fill.color = {0, 1, 0, 1};
+  fill.SetFillAmount(0.5f);
+  SceneObject& picture = w.MakeWidget("Picture", canvas, {600, -300}, {300, 300});
+  picture.AddComponent<Image>().sprite.path = "two.png";
+  SD_REQUIRE_DISPLAY(w);
+
+  // The label's rect in screen pixels (top-left origin) is 333 x 80 around (240, 160): its
+  // text changes pixels there and nowhere else.
+  ASSERT_TRUE(w.Frames(3));
+  const std::vector<uint8_t> empty = w.desktop->lastFrame();
+  text.SetText("Hello");
+  ASSERT_TRUE(w.Frames(2));
+  const std::vector<uint8_t>& hello = w.desktop->lastFrame();
+  int inside = 0, outside = 0;
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1280; ++x) {
+      const size_t i = (size_t(y) * 1280 + size_t(x)) * 4;
+      const bool differs = !std::equal(&empty[i], &empty[i + 3], &hello[i]);
+      const bool inRect = x >= 73 && x < 407 && y >= 120 && y < 200;
+      (inRect ? inside : outside) += differs;
+    }
+  EXPECT_GT(inside, 400);
+  EXPECT_EQ(outside, 0);
+
+  EXPECT_TRUE(w.At(640, 235).Red()) << "the box, above the centre";
+  EXPECT_FALSE(w.At(640, 485).Red()) << "nothing red below the centre";
+  EXPECT_FALSE(w.At(100, 600).Red());
+  const Pixel green = w.At(1000, 160), unfilled = w.At(1080, 160);
+  EXPECT_GT(green.g, 200);
+  EXPECT_LT(green.r + green.b, 60);
+  EXPECT_LT(unfilled.g, 200) << "the right half of a half-filled image stays empty";
+  const Pixel top = w.At(1040, 510), bottom = w.At(1040, 610);
+  EXPECT_GT(top.b, 200);
+  EXPECT_LT(top.r, 60) << "the picture's top row is drawn at the top";
+  EXPECT_GT(bottom.r, 200);
+  EXPECT_LT(bottom.b, 60);
+
+  const auto frame = w.desktop->lastFrame();
+  w.backend->Close();
+  int width = 0, height = 0, channels = 0;
+  unsigned char* png = stbi_load(w.options.screenshot.c_str(), &width, &height, &channels, 4);
+  ASSERT_NE(png, nullptr) << "no screenshot written";
+  ASSERT_EQ(width, 1280);
+  ASSERT_EQ(height, 720);
+  EXPECT_TRUE(std::equal(frame.begin(), frame.end(), png)) << "the screenshot is the last frame";
+  stbi_image_free(png);
+}
+
+TEST(FrontendDrawing, SkyFollowsTheSunAndTheSkyMaterial) {
+  FrontendWorld w;
+  SceneObject& cam = w.MakeCameraAndSun();
+  SD_REQUIRE_DISPLAY(w);
+  Transform& sun = w.engine->Find("Sun")->transform();
+  Material& sky = RenderSettings::skyboxMaterial();
+  const float exposure = sky.GetFloat("_Exposure");
+  (void)cam;
+  auto skyAt = [&](Vec3 sunEuler) {
+    sun.SetLocalEulerAngles(sunEuler);
+    EXPECT_TRUE(w.Frames(1));
+    return w.At(640, 300);  // just above the horizon, looking level
+  };
+  const Pixel noon = skyAt({70, 0, 0});
+  const Pixel evening = skyAt({6, 180, 0});  // low, facing the camera
+  const Pixel night = skyAt({-40, 0, 0});
+  EXPECT_GT(Brightness(noon), Brightness(night) + 150);
+  EXPECT_GT(Brightness(evening), Brightness(night));
+  EXPECT_GT(evening.r - evening.b, noon.r - noon.b) << "a low sun reddens the horizon";
+
+  sky.SetFloat("_Exposure", exposure * 2);
+  const Pixel brighter = skyAt({70, 0, 0});
+  sky.SetFloat("_AtmosphereThickness", 0.2f);
+  const Pixel thin = skyAt({70, 0, 0});
+  sky.SetFloat("_Exposure", exposure);
+  sky.SetFloat("_AtmosphereThickness", 1);
+  EXPECT_GT(Brightness(brighter), Brightness(noon) + 60);
+  EXPECT_FALSE(thin == brighter) << "the atmosphere's thickness changes the sky";
+}
+
+TEST(FrontendDrawing, SunCastsShadowsOnReceivers) {
+  FrontendWorld w;
+  w.MakeCameraAndSun({90, 0, 0});  // straight down
+  w.MakeBox("Ground", {0, 0, 0}, {1, 1, 1}, {0.8f, 0.8f, 0.8f, 1}, PrimitiveType::Plane);
+  SceneObject& box = w.MakeBox("Box", {0, 1, 2}, {1, 1, 1}, {0.2f, 0.2f, 1, 1});
+  SD_REQUIRE_DISPLAY(w);
+  ASSERT_TRUE(w.Frames(2));
+  // The ground under the box (it lies between 443 and 456 on screen) and beside it.
+  const Pixel under = w.At(640, 450), beside = w.At(300, 450);
+  EXPECT_LT(Brightness(under) + 100, Brightness(beside));
+  box.GetComponent<MeshRenderer>().shadowCastingMode = ShadowCastingMode::Off;
+  ASSERT_TRUE(w.Frames(1));
+  EXPECT_NEAR(Brightness(w.At(640, 450)), Brightness(beside), 12) << "a caster switched off";
+}
+
+// ---- input through window events ----
+
+struct Recorder : Component {
+  std::vector<std::string>* log = nullptr;
+  void Note(std::string s) {
+    if (log) log->push_back(std::move(s));
+  }
+  void Update() {
+    for (const Touch& t : InputSystem::Current()->touches())
+      if (t.phase == TouchPhase::Began) Note("touch " + std::to_string(t.fingerId) + " began");
+    if (Input::GetMouseButtonDown(0)) Note("mouse down");
+  }
+  void OnApplicationPause(bool paused) { Note(paused ? "pause" : "resume"); }
+  void OnApplicationFocus(bool focused) { Note(focused ? "focus" : "blur"); }
+};
+
+struct InputFixture {
+  FrontendWorld w;
+  std::vector<std::string> log;
+  int playClicks = 0, otherClicks = 0;
+  InputFixture() {
+    w.MakeCameraAndSun();
+    SceneObject& canvas = w.MakeCanvas("Canvas");
+    SceneObject& play = w.MakeWidget("Play", canvas, {-400, 0}, {300, 150});
+    play.AddComponent<Image>();
+    play.AddComponent<Button>().onClick.AddListener([this] { ++playClicks; });
+    SceneObject& other = w.MakeWidget("Other", canvas, {400, 0}, {300, 150});
+    other.AddComponent<Image>();
+    other.AddComponent<Button>().onClick.AddListener([this] { ++otherClicks; });
+    w.engine->CreateObject("Recorder").AddComponent<Recorder>().log = &log;
+  }
+  void Inject(const std::string& yaml) {
+    app::Script script;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(app::ReadScriptText(yaml, "test.yaml", script, problems)) << problems.front();
+    w.desktop->InjectSteps(script.steps);
+  }
+  int Count(const std::string& entry) const {
+    return int(std::count(log.begin(), log.end(), entry));
+  }
+};
+
+TEST(FrontendInput, ScriptGesturesArriveAsWindowEvents) {
+  InputFixture f;
+  SD_REQUIRE_DISPLAY(f.w);
+  // "Other" is centred at 640 + 400 x 2/3 pixels.
+  f.Inject(R"(
+- at: 0.1
+  click: "Canvas/Play"
+- at: 0.4
+  tap: [907, 360]
+- at: 0.6
+  key: {W: down, LeftShift: press}
+)");
+  ASSERT_TRUE(f.w.RunFor(1.2));
+  EXPECT_FALSE(f.w.desktop->injecting());
+  EXPECT_EQ(f.playClicks, 1);
+  EXPECT_EQ(f.otherClicks, 1);
+  EXPECT_EQ(f.Count("touch 0 began"), 2) << "the left button is finger 0";
+  EXPECT_EQ(f.Count("mouse down"), 2) << "and the mouse";
+  EXPECT_EQ(Input::GetAxis("Vertical"), 1.f) << "W drives Vertical";
+  EXPECT_FALSE(Input::GetButton("Run")) << "a pressed key is released the next frame";
+}
+
+TEST(FrontendInput, WindowStateBecomesPauseAndFocus) {
+  InputFixture f;
+  SD_REQUIRE_DISPLAY(f.w);
+  ASSERT_TRUE(f.w.Frames(1));
+  f.log.clear();  // the new window took the focus
+  for (int event :
+       {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_MINIMIZED,
+        SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = Uint8(event);
+    SDL_PushEvent(&e);
+  }
+  ASSERT_TRUE(f.w.Frames(2));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"blur", "pause", "resume", "focus"}));
+  EXPECT_FALSE(f.w.services->GetApplication().IsPaused());
+  EXPECT_TRUE(f.w.services->GetApplication().IsFocused());
+}
+
+TEST(FrontendInput, EscapeHoldsTheGameUnderThePauseOverlay) {
+  InputFixture f;
+  SD_REQUIRE_DISPLAY(f.w);
+  ASSERT_TRUE(f.w.Frames(2));
+  f.Inject("- frame: 0\n  key: {Escape: press}\n");
+  ASSERT_TRUE(f.w.Frames(3));
+  ASSERT_TRUE(f.w.desktop->pauseOpen());
+  const double time = f.w.engine->unscaledTime();
+  f.Inject("- frame: 0\n  key: {W: down}\n- frame: 0\n  tap: [373, 360]\n");
+  ASSERT_TRUE(f.w.RunFor(0.3));
+  EXPECT_EQ(f.w.engine->unscaledTime(), time) << "no time passes while paused";
+  EXPECT_FALSE(Input::GetKey(KeyCode::W));
+  EXPECT_EQ(f.playClicks, 0);
+  f.Inject("- frame: 0\n  key: {Escape: press}\n");
+  ASSERT_TRUE(f.w.Frames(3));
+  EXPECT_FALSE(f.w.desktop->pauseOpen());
+  EXPECT_GT(f.w.engine->unscaledTime(), time);
+}
+
+TEST(FrontendInput, OpenDialogTakesThePressesAndCoversTheGame) {
+  InputFixture f;
+  SD_REQUIRE_DISPLAY(f.w);
+  ASSERT_TRUE(f.w.Frames(2));
+  const Pixel before = f.w.At(640, 360);
+  f.w.services->GetDialogs().ShowYesNo("Quit?", "Leave the day?");
+  ASSERT_TRUE(f.w.Frames(2));
+  EXPECT_FALSE(f.w.At(640, 360) == before) << "the dialog is drawn over the game";
+  f.Inject("- frame: 0\n  click: \"Canvas/Play\"\n");
+  ASSERT_TRUE(f.w.Frames(4));
+  EXPECT_EQ(f.playClicks, 0);
+  ASSERT_TRUE(f.w.services->GetDialogs().Answer(DialogResult::Yes));
+  ASSERT_TRUE(f.w.Frames(2));
+  f.Inject("- frame: 0\n  click: \"Canvas/Play\"\n");
+  ASSERT_TRUE(f.w.Frames(4));
+  EXPECT_EQ(f.playClicks, 1) << "the game takes presses again once the dialog is answered";
+}
+
+// ---- sound ----
+
+TEST(FrontendSound, SoundSwitchIsRememberedAcrossRuns) {
+  FrontendWorld w;
+  SD_REQUIRE_DISPLAY(w);
+  EXPECT_TRUE(w.desktop->soundOn());
+  EXPECT_TRUE(w.desktop->soundDeviceOpen());
+  w.desktop->SetSoundOn(false);
+  EXPECT_EQ(Prefs::GetInt(desktop::kSoundOffKey), 1);
+  w.backend->Close();
+  w.backend.reset();
+  ASSERT_TRUE(w.Open());
+  EXPECT_FALSE(w.desktop->soundOn());
+}
+
+}  // namespace
+}  // namespace sd::test
