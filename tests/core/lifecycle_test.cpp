@@ -17,6 +17,43 @@ TEST(Lifecycle, FirstFramesOfAnObject) {
                                      "a.FixedUpdate", "a.Update", "a.LateUpdate"));
 }
 
+// The whole frame, as modules and game code see it.
+TEST(Lifecycle, FrameOrder) {
+  struct Hooks : System {
+    void OnInput() override { Journal().push_back("input"); }
+    void OnFixedStep(float) override { Journal().push_back("physics"); }
+    void OnAnimate(float) override { Journal().push_back("animation"); }
+    void OnTimelines(float) override { Journal().push_back("timelines"); }
+    void OnRender() override { Journal().push_back("render"); }
+    void OnFrameEnd() override { Journal().push_back("end"); }
+  };
+  struct Player : Recorder {
+    Player() : Recorder("p") {}
+    Routine R() {
+      co_await NextFrame{};
+      Journal().push_back("routine");
+    }
+    void Start() {
+      Recorder::Start();
+      StartRoutine(R());
+      Invoke([] { Journal().push_back("invoke"); }, 0.01f);
+    }
+    void OnDestroy() { Journal().push_back("destroyed"); }
+  };
+  World w;
+  Hooks hooks;
+  w.engine.AddSystem(&hooks);
+  SceneObject& o = w.engine.CreateObject("P");
+  o.AddComponent<Player>();
+  w.Step(1, 0.02);
+  Journal().clear();
+  w.engine.Destroy(&o);
+  w.Step(1, 0.02);
+  EXPECT_THAT(Journal(), ElementsAre("input", "p.FixedUpdate", "physics", "p.Update", "routine",
+                                     "invoke", "animation", "timelines", "p.LateUpdate", "render",
+                                     "p.OnDisable", "destroyed", "end"));
+}
+
 TEST(Lifecycle, StartComesAfterEveryAwakeOfTheScene) {
   World w;
   CodeSceneSource source;
