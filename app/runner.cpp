@@ -250,11 +250,8 @@ struct Runner::Impl : System {
     ServicesConfig config;
     config.dataDir = options.dataDir;
     if (!backend) backend = MakeHeadlessBackend(options.dt);
-#ifdef SD_HAS_INPUT
     Screen::Set(options.screenWidth, options.screenHeight, options.dpi);
-#endif
 #ifdef SD_HAS_RENDER
-    Camera::SetScreenSize(options.screenWidth, options.screenHeight);
     Assets::SetContentDir(options.contentDir);
 #endif
     config.headless = backend->headless();

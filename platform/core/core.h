@@ -14,4 +14,5 @@
 #include "platform/core/ref.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/screen.h"
 #include "platform/core/time.h"

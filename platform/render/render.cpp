@@ -36,9 +36,6 @@ std::vector<ParticleSystem*>& Particles() {
   return list;
 }
 
-int gScreenWidth = 1920;
-int gScreenHeight = 1080;
-
 bool ParseColor(const YAML::Node& n, Color& out) {
   if (n.IsSequence() && (n.size() == 3 || n.size() == 4)) {
     float c[4] = {1, 1, 1, 1};
@@ -145,18 +142,13 @@ const std::vector<Camera*>& Camera::allCameras() {
 }
 
 void Camera::SetScreenSize(int width, int height) {
-  if (width <= 0 || height <= 0) {
-    Log::Error("Camera: screen size {}x{} ignored", width, height);
-    return;
-  }
-  gScreenWidth = width;
-  gScreenHeight = height;
+  Screen::Set(width, height, Screen::dpi());
 }
 int Camera::pixelWidth() {
-  return gScreenWidth;
+  return Screen::width();
 }
 int Camera::pixelHeight() {
-  return gScreenHeight;
+  return Screen::height();
 }
 
 Ray Camera::ViewportPointToRay(Vec3 viewportPoint) const {

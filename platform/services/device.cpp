@@ -11,6 +11,8 @@
 #include "platform/services/internal/files.h"
 #include "platform/services/services.h"
 
+#include "platform/core/screen.h"
+
 namespace sd {
 
 namespace {
@@ -84,9 +86,16 @@ Device::Device(const std::filesystem::path& dataDir) {
 }
 
 void Device::SetScreen(int width, int height, float dpi) {
-  width_ = width;
-  height_ = height;
-  dpi_ = dpi;
+  Screen::Set(width, height, dpi);
+}
+int Device::ScreenWidth() const {
+  return Screen::width();
+}
+int Device::ScreenHeight() const {
+  return Screen::height();
+}
+float Device::Dpi() const {
+  return Screen::dpi();
 }
 
 std::string_view Device::PlatformName() {

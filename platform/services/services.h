@@ -604,10 +604,11 @@ class Device {
   // A random id made on the first run and kept in <dataDir>/device-id.
   const std::string& UniqueIdentifier() const { return id_; }
 
+  // The engine's one screen (platform/core/screen.h).
   void SetScreen(int width, int height, float dpi);
-  int ScreenWidth() const { return width_; }
-  int ScreenHeight() const { return height_; }
-  float Dpi() const { return dpi_; }
+  int ScreenWidth() const;
+  int ScreenHeight() const;
+  float Dpi() const;
   static std::string_view PlatformName();
 
   // From the system's network interfaces, refreshed every few seconds by Poll, unless
@@ -624,9 +625,6 @@ class Device {
 
  private:
   std::string id_;
-  int width_ = 1920;
-  int height_ = 1080;
-  float dpi_ = 400;
   NetworkReachability system_ = NetworkReachability::NotReachable;
   std::optional<bool> override_;
   double lastProbe_ = 0;
