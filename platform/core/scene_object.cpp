@@ -231,6 +231,7 @@ void SceneObject::SendMessage(Message m, PointerEventData& data) {
 
 void Transform::Touch() {
   ++version_;
+  ++changeCount_;
 }
 
 void Transform::SetLocalPosition(Vec3 p) {

@@ -76,6 +76,9 @@ class Transform final : public Component {
 
   // Increases whenever the local pose changes; systems that mirror poses compare it.
   uint64_t version() const { return version_; }
+  // Increases whenever any transform's pose or place in the hierarchy changes: a cheap test
+  // for "has anything moved since I last looked".
+  static uint64_t changeCount() { return changeCount_; }
 
  private:
   friend class SceneObject;
@@ -85,6 +88,7 @@ class Transform final : public Component {
   Quat localRotation_ = math::kIdentity;
   Vec3 localScale_{1, 1, 1};
   uint64_t version_ = 0;
+  static inline uint64_t changeCount_ = 0;
 };
 
 class SceneObject final : public Object {

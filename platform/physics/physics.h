@@ -14,7 +14,7 @@
 // switched off, the component disabled or destroyed) delivers its exits at once.
 //
 // Rules worth knowing:
-//  - Queries see poses moved by code from the next step on (or after Physics::SyncTransforms).
+//  - Queries see poses moved by code at once (the first query after a move syncs them).
 //  - A collider belongs to the nearest Rigidbody on its object or its parents (its
 //    attachedRigidbody); colliders with none are static. A static collider moved by code follows.
 //  - Layers 0-31; layer 2 is ignored by queries using kDefaultRaycastLayers.
@@ -318,8 +318,8 @@ class Physics {
 
   static Vec3 gravity();
   static void SetGravity(Vec3 g);
-  // Queries see colliders added, removed, reshaped or switched at once, but transforms moved by
-  // code only from the next physics step (it keeps each query cheap); this brings them in now.
+  // Brings every change into the simulation now; queries do it themselves when anything moved
+  // since the last look (Transform::changeCount), so a settled scene's queries stay cheap.
   static void SyncTransforms();
 
   // Closest hit along the ray.

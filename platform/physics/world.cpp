@@ -662,6 +662,7 @@ void WorldImpl::Sync() {
     }
   }
   if (!retired_.empty()) retired_.clear();
+  syncedChanges_ = Transform::changeCount();
 }
 
 void WorldImpl::Step(float dt) {
@@ -687,6 +688,8 @@ void WorldImpl::Step(float dt) {
   world_->stepSimulation(dt, 0, dt);
   world_->updateAabbs();
   WriteBack();
+  // The poses just written came from the bodies: nothing to bring back in.
+  syncedChanges_ = Transform::changeCount();
   UpdateTriggers();
 }
 

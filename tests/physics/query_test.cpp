@@ -168,11 +168,10 @@ TEST(PhysicsQueries, OverlapSphereHonoursTriggersAndMasks) {
   EXPECT_TRUE(Physics::OverlapSphere({0, 0, 4.5f}, 0.5f, kDefault, QTI::Collide).empty());
 }
 
-TEST(PhysicsQueries, MovedCollidersAreSeenAfterSyncAndSwitchedOffOnesAtOnce) {
+TEST(PhysicsQueries, MovedAndSwitchedOffCollidersAreSeenAtOnce) {
   Corridor scene;
   SceneObject* wall = scene.engine.Find("Wall");
   wall->transform().SetPosition({0, 0, 20});
-  Physics::SyncTransforms();
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, kInf, kDefault, QTI::Ignore));
   EXPECT_NEAR(hit.distance, 19.5f, 2e-3);

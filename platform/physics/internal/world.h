@@ -100,9 +100,9 @@ class WorldImpl {
   void TopologyChanged() { topologyDirty_ = needsSync_ = true; }
   // Something a query must see changed (membership, a shape, a body's settings).
   void Touch() { needsSync_ = true; }
-  // Queries bring only such changes in; poses moved by code follow at the next step.
+  // Queries bring such changes in, and poses moved by code since the last look.
   void SyncForQuery() {
-    if (needsSync_) Sync();
+    if (needsSync_ || Transform::changeCount() != syncedChanges_) Sync();
   }
 
   void Sync();
@@ -147,6 +147,7 @@ class WorldImpl {
   std::vector<std::unique_ptr<btCollisionShape>> retired_;
   bool topologyDirty_ = true;
   bool needsSync_ = true;
+  uint64_t syncedChanges_ = ~0ull;  // Transform::changeCount() when last in line
 
   // Trigger pairs touching after the last step, (lower serial, higher serial), sorted.
   std::vector<std::pair<Collider*, Collider*>> touching_;
