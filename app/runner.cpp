@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/autoplay.h"
 #include "app/backend.h"
 #include "app/platform_systems.h"
 #include "app/printer.h"
@@ -64,6 +65,7 @@ struct Runner::Impl : System {
   std::unique_ptr<Services> services;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<PlatformSystems> systems;
+  std::unique_ptr<Autoplay> bot;
   std::unique_ptr<Backend> backend;
 
   Impl(const Options& o, const reflect::Registry& r, ContentSources c, Script s)
@@ -73,6 +75,7 @@ struct Runner::Impl : System {
     backend.reset();
     engine.reset();  // objects first: their components may still talk to the systems
     systems.reset();
+    bot.reset();
     services.reset();
     Prefs::Install(nullptr);
     store.reset();
@@ -264,6 +267,11 @@ struct Runner::Impl : System {
 
     engine = std::make_unique<Engine>();
     engine->AddSystem(this);  // first: script steps run before the input is read
+    // Without a script (or when asked) the bot plays.
+    if (options.autoplay || (backend->headless() && script.steps.empty())) {
+      bot = std::make_unique<Autoplay>();
+      engine->AddSystem(bot.get());
+    }
     systems = std::make_unique<PlatformSystems>(*engine);
     engine->SetSceneSource(content.scenes);
     engine->SetTemplateSource(content.templates);
@@ -289,9 +297,10 @@ struct Runner::Impl : System {
 
   int Loop() {
     const double dt = options.dt;  // for the default end of scripted runs
-    // Without an end given, a script run ends a second after its last step and any other run
-    // after five seconds.
+    // Without an end given, the bot plays until the day is over (at most half an hour of game
+    // time), a script run ends a second after its last step, and any other after five seconds.
     double endTime = options.seconds        ? *options.seconds
+                     : bot                  ? 1800.0
                      : script.steps.empty() ? 5.0
                                             : script.lastTime(dt) + 1.0;
     const bool bounded = backend->headless() || options.frames || options.seconds;
@@ -306,6 +315,10 @@ struct Runner::Impl : System {
       engine->Step(*frameTime);
       backend->EndFrame();
       if (quit || engine->quitRequested()) break;
+      if (bot && bot->finished() && !options.seconds && !options.frames) {
+        Log::Info("Autoplay: the day is over");
+        break;
+      }
     }
     backend->Close();
     engine->SendApplicationQuit();

@@ -84,8 +84,9 @@ void OrientOutward(MeshData& m) {
 
 }  // namespace
 
-MeshData MakePrimitive(Primitive primitive) {
+MeshData MakePrimitive(Primitive primitive, bool coarse) {
   MeshData m;
+  const int slices = coarse ? 10 : 20, stacks = coarse ? 6 : 14;
   switch (primitive) {
     case Primitive::Box:
       for (int axis = 0; axis < 3; ++axis)
@@ -99,16 +100,16 @@ MeshData MakePrimitive(Primitive primitive) {
         }
       break;
     case Primitive::Sphere:
-      Rings(m, 0.5f, 0, 24, 16);
+      Rings(m, 0.5f, 0, slices, stacks);
       break;
     case Primitive::Capsule:
-      Rings(m, 0.5f, 0.5f, 24, 16);
-      Tube(m, 0.5f, 0.5f, 24);
+      Rings(m, 0.5f, 0.5f, slices, stacks);
+      Tube(m, 0.5f, 0.5f, slices);
       // The tube's caps lie inside the hemispheres; drop them.
-      m.indices.resize(m.indices.size() - size_t(2 * 24 * 3));
+      m.indices.resize(m.indices.size() - size_t(2 * slices * 3));
       break;
     case Primitive::Cylinder:
-      Tube(m, 0.5f, 1.0f, 24);
+      Tube(m, 0.5f, 1.0f, slices);
       break;
     case Primitive::Plane:
       Face(m, {0, 0, 0}, {0, 0, 5}, {5, 0, 0});

@@ -18,6 +18,7 @@ struct MeshData {
   std::vector<uint32_t> indices;
 };
 
-MeshData MakePrimitive(Primitive primitive);
+// `coarse` gives the same shape with fewer facets, for distant objects and the shadow map.
+MeshData MakePrimitive(Primitive primitive, bool coarse = false);
 
 }  // namespace sd::desktop

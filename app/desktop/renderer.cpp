@@ -177,6 +177,8 @@ bool SceneRenderer::Init(int shadowMapSize) {
   for (size_t i = 0; i < meshes_.size(); ++i) {
     MeshData data = MakePrimitive(Primitive(i));
     meshes_[i].Upload(data.vertices, data.indices);
+    MeshData coarse = MakePrimitive(Primitive(i), true);
+    coarseMeshes_[i].Upload(coarse.vertices, coarse.indices);
   }
   glGenVertexArrays(1, &emptyVao_);
 
@@ -208,6 +210,7 @@ bool SceneRenderer::Init(int shadowMapSize) {
 
 void SceneRenderer::Release() {
   for (Mesh& m : meshes_) m.Release();
+  for (Mesh& m : coarseMeshes_) m.Release();
   particleMesh_.Release();
   for (GLuint* p : {&litProgram_, &shadowProgram_, &skyProgram_})
     if (*p) glDeleteProgram(*p), *p = 0;
@@ -301,10 +304,16 @@ void SceneRenderer::Collect(SceneObject& object, const Mat4& parent, const Swing
     Color color = material ? material->color : Color{};
     item.texture = textures_.Get(material ? std::string_view(material->mainTexture.path) : "").id;
     if (material && ContainsWord(material->shader, "unlit")) item.lit = false;
-    if (auto* mesh = dynamic_cast<MeshRenderer*>(r)) {
-      item.mesh = &meshes_[size_t(mesh->mesh)];
-    } else if (auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(r)) {
-      item.mesh = &meshes_[size_t(skinned->mesh)];
+    const auto* meshRenderer = dynamic_cast<MeshRenderer*>(r);
+    const auto* skinned = meshRenderer ? nullptr : dynamic_cast<SkinnedMeshRenderer*>(r);
+    if (meshRenderer || skinned) {
+      const auto primitive = size_t(meshRenderer ? meshRenderer->mesh : skinned->mesh);
+      item.mesh = &meshes_[primitive];
+      item.coarse = &coarseMeshes_[primitive];
+      // Primitives reach at most 1 from their origin (a capsule's ends); a plane 7.1.
+      const float reach = primitive == size_t(PrimitiveType::Plane) ? 7.1f : 1.f;
+      item.radius = reach * std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])),
+                                      glm::length(Vec3(model[2]))});
     } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(r)) {
       // A sprite is as large as its picture at 100 pixels per unit.
       const TextureInfo& tex = textures_.Get(sprite->sprite.path);
@@ -314,7 +323,9 @@ void SceneRenderer::Collect(SceneObject& object, const Mat4& parent, const Swing
       const float w = sprite->sprite.path.empty() ? 1.f : float(tex.width) / 100.f;
       const float h = sprite->sprite.path.empty() ? 1.f : float(tex.height) / 100.f;
       item.model = glm::scale(model, Vec3{w, h, 1});
-      item.mesh = &meshes_[size_t(Primitive::Quad)];
+      item.mesh = item.coarse = &meshes_[size_t(Primitive::Quad)];
+      item.radius = 0.71f * std::max(w, h) * std::max(glm::length(Vec3(model[0])),
+                                                      glm::length(Vec3(model[1])));
       item.uvScale = {sprite->flipX ? -1.f : 1.f, sprite->flipY ? -1.f : 1.f};
       item.uvOffset = {sprite->flipX ? 1.f : 0.f, sprite->flipY ? 1.f : 0.f};
       item.blended = true;
@@ -396,7 +407,7 @@ void SceneRenderer::Render(Engine& engine, int width, int height) {
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   glActiveTexture(GL_TEXTURE0);
 
-  for (Item& item : items_) item.depth = glm::dot(Vec3(item.model[3]) - cameraPos, forward);
+  Cull(view, *camera, aspect, height);
   DrawItems(false, viewProj, lightViewProj, cameraPos);
   DrawItems(true, viewProj, lightViewProj, cameraPos);
   DrawParticles(viewProj, cameraRot * math::kRight, up);
@@ -417,8 +428,12 @@ void SceneRenderer::DrawShadows(const Mat4& lightViewProj) {
                      &lightViewProj[0][0]);
   for (const Item& item : items_) {
     if (!item.casts || item.blended) continue;
+    // Outside the light's box, nothing of it lands on the map.
+    const Vec4 p = lightViewProj * Vec4(Vec3(item.model[3]), 1.f);
+    const float margin = item.radius / 30.f;  // the box is 60 m across
+    if (std::fabs(p.x) > 1 + margin || std::fabs(p.y) > 1 + margin) continue;
     glUniformMatrix4fv(model, 1, GL_FALSE, &item.model[0][0]);
-    item.mesh->Draw();
+    item.coarse->Draw();  // the map is too coarse to show the facets' difference
     ++stats_.drawCalls;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -465,7 +480,7 @@ void SceneRenderer::DrawItems(bool blended, const Mat4&, const Mat4&, Vec3) {
   }
   GLuint boundTexture = ~0u;
   for (const Item& item : items_) {
-    if (item.blended != blended || !item.visible) continue;
+    if (item.blended != blended || !item.visible || !item.inView) continue;
     glUniformMatrix4fv(u_.model, 1, GL_FALSE, &item.model[0][0]);
     const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
     glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, &normal[0][0]);
@@ -478,10 +493,28 @@ void SceneRenderer::DrawItems(bool blended, const Mat4&, const Mat4&, Vec3) {
       glBindTexture(GL_TEXTURE_2D, item.texture);
       boundTexture = item.texture;
     }
-    item.mesh->Draw();
+    (item.far ? item.coarse : item.mesh)->Draw();
     ++stats_.drawCalls;
   }
   glDepthMask(GL_TRUE);
+}
+
+// Leaves out what lies outside the view and picks the coarse mesh for what is small on screen.
+void SceneRenderer::Cull(const Mat4& view, const Camera& camera, float aspect, int height) {
+  const float tanY = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
+  const float tanX = tanY * aspect;
+  // Unit normals of the side planes in view space, pointing out of the view.
+  const Vec3 right = glm::normalize(Vec3{1, 0, -tanX}), top = glm::normalize(Vec3{0, 1, -tanY});
+  const float focalPixels = float(height) * 0.5f / tanY;
+  for (Item& item : items_) {
+    const Vec3 v(view * Vec4(Vec3(item.model[3]), 1.f));
+    const float r = item.radius;
+    item.depth = v.z;
+    item.inView = v.z + r > camera.nearClipPlane && v.z - r < camera.farClipPlane &&
+                  glm::dot(Vec3{std::fabs(v.x), 0, v.z}, right) < r &&
+                  glm::dot(Vec3{0, std::fabs(v.y), v.z}, top) < r;
+    item.far = v.z > r && r * 2 / v.z * focalPixels < 120.f;
+  }
 }
 
 // Particles as camera-facing quads. Each particle's path is a pure function of its index and
@@ -551,6 +584,7 @@ void SceneRenderer::DrawParticles(const Mat4&, Vec3 right, Vec3 up) {
 #else  // no render data in this build: a black frame
 
 void SceneRenderer::Collect(SceneObject&, const Mat4&, const Swing&) {}
+void SceneRenderer::Cull(const Mat4&, const Camera&, float, int) {}
 void SceneRenderer::DrawShadows(const Mat4&) {}
 void SceneRenderer::DrawSky(const Mat4&, Vec3, Vec3) {}
 void SceneRenderer::DrawItems(bool, const Mat4&, const Mat4&, Vec3) {}

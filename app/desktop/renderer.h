@@ -16,6 +16,7 @@
 #include "app/desktop/textures.h"
 
 namespace sd {
+class Camera;
 class Engine;
 class SceneObject;
 }  // namespace sd
@@ -44,7 +45,9 @@ class SceneRenderer {
  private:
   struct Item {
     Mat4 model;
-    const Mesh* mesh;
+    const Mesh* mesh = nullptr;
+    const Mesh* coarse = nullptr;  // the same shape with fewer facets (or the same mesh)
+    float radius = 0;    // of a sphere around the object's origin holding the mesh
     Vec4 color;
     GLuint texture;
     Vec2 uvScale{1, 1}, uvOffset{0, 0};
@@ -52,6 +55,8 @@ class SceneRenderer {
     bool casts = true;
     bool receives = true;
     bool visible = true;  // ShadowsOnly renderers are only in the shadow pass
+    bool inView = true;   // inside the camera's view
+    bool far = false;     // small on screen: drawn coarse
     bool blended = false;
     float depth = 0;  // distance along the view, for blending back to front
   };
@@ -62,6 +67,7 @@ class SceneRenderer {
     float amplitude = 0;  // 0: standing
   };
   void Collect(SceneObject& object, const Mat4& parent, const Swing& swing);
+  void Cull(const Mat4& view, const Camera& camera, float aspect, int height);
   void DrawShadows(const Mat4& lightViewProj);
   void DrawSky(const Mat4& invViewProj, Vec3 cameraPos, Vec3 sunDir);
   void DrawItems(bool blended, const Mat4& viewProj, const Mat4& lightViewProj, Vec3 cameraPos);
@@ -73,7 +79,7 @@ class SceneRenderer {
   GLuint emptyVao_ = 0;
   GLuint shadowFbo_ = 0, shadowTexture_ = 0;
   int shadowSize_ = 1024;
-  std::array<Mesh, size_t(Primitive::Count)> meshes_;
+  std::array<Mesh, size_t(Primitive::Count)> meshes_, coarseMeshes_;
   Mesh particleMesh_;
   std::vector<Item> items_;
   std::vector<const void*> particleSystems_;

@@ -1,11 +1,16 @@
 # Runs schoolday headless on a scene with a script three times; the outputs must be byte-identical
-# to each other and to the expected output, and the exit status as expected.
-#   -DEXE= -DCONTENT= -DSCENE= -DSCRIPT= -DEXPECTED= -DSTATUS= -DWORK=
+# to each other and to the expected output, and the exit status as expected. Without a script
+# the autoplay bot plays.
+#   -DEXE= -DCONTENT= -DSCENE= [-DSCRIPT=] -DEXPECTED= -DSTATUS= -DWORK=
 set(outputs "")
+set(script_args "")
+if(SCRIPT)
+  set(script_args --script ${SCRIPT})
+endif()
 foreach(run 1 2 3)
   file(REMOVE_RECURSE ${WORK}/data${run})
   execute_process(
-    COMMAND ${EXE} --headless --content ${CONTENT} --scene ${SCENE} --script ${SCRIPT}
+    COMMAND ${EXE} --headless --content ${CONTENT} --scene ${SCENE} ${script_args}
             --data-dir ${WORK}/data${run}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
   if(NOT status STREQUAL STATUS)
