@@ -1,6 +1,7 @@
 // The shipped gameplay scene: it reads cleanly, holds the day's chapters in order, and its
 // buttons play the day through the UI event system.
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -21,6 +22,12 @@ class GamePlaySceneTest : public FlowTest {
   void SetUp() override {
     Screen::Set(1920, 1080, 400);
     world_ = std::make_unique<sd::test::TestWorld>(RegisterTestTypes);
+    // The scene names the shipped assets (materials, the sky).
+    const std::filesystem::path assets = std::string(SD_SOURCE_CONTENT_DIR) + "/assets";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(assets))
+      if (entry.is_regular_file())
+        world_->AddAsset(std::filesystem::relative(entry.path(), assets).generic_string());
+    Assets::SetContentDir(SD_SOURCE_CONTENT_DIR);
     world_->engine().AddSystem(&input_);
     world_->engine().AddSystem(&events_);
   }
