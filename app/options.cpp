@@ -18,12 +18,12 @@ std::filesystem::path DefaultDataDir() {
 std::filesystem::path DefaultContentDir(const char* argv0) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path source = SD_SOURCE_CONTENT_DIR;
-  if (fs::is_directory(source / "scenes", ec)) return source;
+  // An installed program (<prefix>/bin) has its content in <prefix>/share/schoolday; one in a
+  // build tree reads the source tree's.
   const fs::path exe = fs::weakly_canonical(fs::path(argv0), ec);
   const fs::path installed = exe.parent_path().parent_path() / "share/schoolday/content";
-  if (fs::is_directory(installed, ec)) return installed;
-  return source;
+  if (fs::is_directory(installed / "scenes", ec)) return installed;
+  return SD_SOURCE_CONTENT_DIR;
 }
 
 std::optional<int> ParseOptions(int argc, char** argv, Options& o) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <string_view>
 
@@ -44,7 +45,7 @@ void main() {
 const char* kLitFragment = R"(
 uniform vec4 uColor;
 uniform sampler2D uTex;
-uniform sampler2D uShadow;
+uniform sampler2DShadow uShadow;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -57,14 +58,8 @@ out vec4 fragColor;
 float Shadow(float ndl) {
   vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
   if (p.z > 1.0 || p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0) return 1.0;
-  vec2 texel = 1.0 / vec2(textureSize(uShadow, 0));
-  float bias = 0.0015 + 0.003 * (1.0 - ndl);
-  float lit = 0.0;
-  for (int i = 0; i < 4; ++i) {
-    vec2 o = vec2(float(i % 2) - 0.5, float(i / 2) - 0.5) * texel;
-    lit += p.z - bias <= texture(uShadow, p.xy + o).r ? 1.0 : 0.0;
-  }
-  return lit * 0.25;
+  // One comparing tap; linear filtering blends the four nearest comparisons.
+  return texture(uShadow, vec3(p.xy, p.z - 0.0015 - 0.003 * (1.0 - ndl)));
 }
 void main() {
   vec4 base = uColor * texture(uTex, vUv);
@@ -187,10 +182,12 @@ bool SceneRenderer::Init(int shadowMapSize) {
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0,
                GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   glGenFramebuffers(1, &shadowFbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
@@ -374,7 +371,7 @@ void SceneRenderer::Render(Engine& engine, int width, int height) {
 
   // One shadow map for the sun, covering what lies in front of the camera.
   Mat4 lightViewProj(1.0f);
-  shadowsOn_ = sun && sun->shadows != LightShadows::None && shadowFbo_ && sun->intensity > 0;
+  shadowsOn_ = !getenv("NOSH") && sun && sun->shadows != LightShadows::None && shadowFbo_ && sun->intensity > 0;
   if (shadowsOn_) {
     const Vec3 centre = cameraPos + forward * 18.f;
     const Vec3 lightUp = std::fabs(lightDir.y) > 0.99f ? math::kForward : math::kUp;
@@ -388,7 +385,6 @@ void SceneRenderer::Render(Engine& engine, int width, int height) {
   const Color bg = camera->backgroundColor;
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  DrawSky(glm::inverse(viewProj), cameraPos, sunDir);
 
   glUseProgram(litProgram_);
   glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
@@ -408,7 +404,10 @@ void SceneRenderer::Render(Engine& engine, int width, int height) {
   glActiveTexture(GL_TEXTURE0);
 
   Cull(view, *camera, aspect, height);
-  DrawItems(false, viewProj, lightViewProj, cameraPos);
+  if (!getenv("NOITEMS")) DrawItems(false, viewProj, lightViewProj, cameraPos);
+  // The sky after the opaque world, only where nothing was drawn.
+  if (!getenv("NOSKY")) DrawSky(glm::inverse(viewProj), cameraPos, sunDir);
+  glUseProgram(litProgram_);
   DrawItems(true, viewProj, lightViewProj, cameraPos);
   DrawParticles(viewProj, cameraRot * math::kRight, up);
   glBindVertexArray(0);
@@ -441,9 +440,11 @@ void SceneRenderer::DrawShadows(const Mat4& lightViewProj) {
 
 void SceneRenderer::DrawSky(const Mat4& invViewProj, Vec3 cameraPos, Vec3 sunDir) {
   const Material& sky = RenderSettings::skyboxMaterial();
-  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
   glUseProgram(skyProgram_);
   const GLuint p = skyProgram_;
   glUniformMatrix4fv(glGetUniformLocation(p, "uInvViewProj"), 1, GL_FALSE, &invViewProj[0][0]);
@@ -457,6 +458,7 @@ void SceneRenderer::DrawSky(const Mat4& invViewProj, Vec3 cameraPos, Vec3 sunDir
   glUniform1f(glGetUniformLocation(p, "uSunSize"), value("_SunSize", 0.04f));
   glBindVertexArray(emptyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthMask(GL_TRUE);
   ++stats_.drawCalls;
 }
 
