@@ -580,7 +580,7 @@ struct DesktopBackend::Impl {
     }
     if (inspectorOpen) inspector.Draw(*engine, *registry, width, height);
     ImGui::Render();
-    if (!getenv("NOUI")) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 
 #ifdef SD_DESKTOP_HAS_AUDIO
     sound.SetGain(soundOn && !paused ? std::clamp(AudioListener::volume, 0.f, 1.f) : 0.f);

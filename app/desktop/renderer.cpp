@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cmath>
 #include <string_view>
 
@@ -51,6 +50,7 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform float uLit;
 uniform float uShadowOn;
+uniform float uTextured;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vLightPos;
@@ -62,7 +62,7 @@ float Shadow(float ndl) {
   return texture(uShadow, vec3(p.xy, p.z - 0.0015 - 0.003 * (1.0 - ndl)));
 }
 void main() {
-  vec4 base = uColor * texture(uTex, vUv);
+  vec4 base = uTextured > 0.5 ? uColor * texture(uTex, vUv) : uColor;
   vec3 n = normalize(vNormal);
   float ndl = max(dot(n, -uLightDir), 0.0);
   float shade = uShadowOn > 0.5 && ndl > 0.0 ? Shadow(ndl) : 1.0;
@@ -168,7 +168,8 @@ bool SceneRenderer::Init(int shadowMapSize) {
         glGetUniformLocation(p, "uShadow"),     glGetUniformLocation(p, "uLightDir"),
         glGetUniformLocation(p, "uLightColor"), glGetUniformLocation(p, "uAmbient"),
         glGetUniformLocation(p, "uLit"),        glGetUniformLocation(p, "uShadowOn"),
-        glGetUniformLocation(p, "uUvScale"),    glGetUniformLocation(p, "uUvOffset")};
+        glGetUniformLocation(p, "uUvScale"),    glGetUniformLocation(p, "uUvOffset"),
+        glGetUniformLocation(p, "uTextured")};
   for (size_t i = 0; i < meshes_.size(); ++i) {
     MeshData data = MakePrimitive(Primitive(i));
     meshes_[i].Upload(data.vertices, data.indices);
@@ -321,8 +322,8 @@ void SceneRenderer::Collect(SceneObject& object, const Mat4& parent, const Swing
       const float h = sprite->sprite.path.empty() ? 1.f : float(tex.height) / 100.f;
       item.model = glm::scale(model, Vec3{w, h, 1});
       item.mesh = item.coarse = &meshes_[size_t(Primitive::Quad)];
-      item.radius = 0.71f * std::max(w, h) * std::max(glm::length(Vec3(model[0])),
-                                                      glm::length(Vec3(model[1])));
+      item.radius = 0.71f * std::max(w, h) *
+                    std::max(glm::length(Vec3(model[0])), glm::length(Vec3(model[1])));
       item.uvScale = {sprite->flipX ? -1.f : 1.f, sprite->flipY ? -1.f : 1.f};
       item.uvOffset = {sprite->flipX ? 1.f : 0.f, sprite->flipY ? 1.f : 0.f};
       item.blended = true;
@@ -371,7 +372,7 @@ void SceneRenderer::Render(Engine& engine, int width, int height) {
 
   // One shadow map for the sun, covering what lies in front of the camera.
   Mat4 lightViewProj(1.0f);
-  shadowsOn_ = !getenv("NOSH") && sun && sun->shadows != LightShadows::None && shadowFbo_ && sun->intensity > 0;
+  shadowsOn_ = sun && sun->shadows != LightShadows::None && shadowFbo_ && sun->intensity > 0;
   if (shadowsOn_) {
     const Vec3 centre = cameraPos + forward * 18.f;
     const Vec3 lightUp = std::fabs(lightDir.y) > 0.99f ? math::kForward : math::kUp;
@@ -404,9 +405,9 @@ void SceneRenderer::Render(Engine& engine, int width, int height) {
   glActiveTexture(GL_TEXTURE0);
 
   Cull(view, *camera, aspect, height);
-  if (!getenv("NOITEMS")) DrawItems(false, viewProj, lightViewProj, cameraPos);
+  DrawItems(false, viewProj, lightViewProj, cameraPos);
   // The sky after the opaque world, only where nothing was drawn.
-  if (!getenv("NOSKY")) DrawSky(glm::inverse(viewProj), cameraPos, sunDir);
+  DrawSky(glm::inverse(viewProj), cameraPos, sunDir);
   glUseProgram(litProgram_);
   DrawItems(true, viewProj, lightViewProj, cameraPos);
   DrawParticles(viewProj, cameraRot * math::kRight, up);
@@ -420,7 +421,11 @@ void SceneRenderer::DrawShadows(const Mat4& lightViewProj) {
   glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
-  glDisable(GL_CULL_FACE);  // thin planes cast from both sides
+  // Faces turned away from the sun make the map: no acne on lit faces, and an upward plane
+  // (a floor) costs nothing here.
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CW);
+  glCullFace(GL_FRONT);
   glUseProgram(shadowProgram_);
   const GLint model = glGetUniformLocation(shadowProgram_, "uModel");
   glUniformMatrix4fv(glGetUniformLocation(shadowProgram_, "uLightViewProj"), 1, GL_FALSE,
@@ -435,6 +440,7 @@ void SceneRenderer::DrawShadows(const Mat4& lightViewProj) {
     item.coarse->Draw();  // the map is too coarse to show the facets' difference
     ++stats_.drawCalls;
   }
+  glCullFace(GL_BACK);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -491,6 +497,7 @@ void SceneRenderer::DrawItems(bool blended, const Mat4&, const Mat4&, Vec3) {
     glUniform2f(u_.uvOffset, item.uvOffset.x, item.uvOffset.y);
     glUniform1f(u_.lit, item.lit ? 1.f : 0.f);
     glUniform1f(u_.shadowOn, shadowsOn_ && item.receives ? 1.f : 0.f);
+    glUniform1f(u_.textured, item.texture != textures_.white().id ? 1.f : 0.f);
     if (item.texture != boundTexture) {
       glBindTexture(GL_TEXTURE_2D, item.texture);
       boundTexture = item.texture;

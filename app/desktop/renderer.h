@@ -47,7 +47,7 @@ class SceneRenderer {
     Mat4 model;
     const Mesh* mesh = nullptr;
     const Mesh* coarse = nullptr;  // the same shape with fewer facets (or the same mesh)
-    float radius = 0;    // of a sphere around the object's origin holding the mesh
+    float radius = 0;              // of a sphere around the object's origin holding the mesh
     Vec4 color;
     GLuint texture;
     Vec2 uvScale{1, 1}, uvOffset{0, 0};
@@ -91,7 +91,7 @@ class SceneRenderer {
   // Uniform locations of the lit program.
   struct {
     GLint viewProj, model, normalMat, lightViewProj, color, tex, shadow, lightDir, lightColor,
-        ambient, lit, shadowOn, uvScale, uvOffset;
+        ambient, lit, shadowOn, uvScale, uvOffset, textured;
   } u_{};
 };
 
