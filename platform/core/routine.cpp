@@ -265,8 +265,14 @@ void Scheduler::BeginFrame(uint64_t frame, double time, double unscaledTime) {
 }
 
 void Scheduler::ResumeRoutines() {
-  for (const Ready& r : ready_)
+  // Thousands of routines resume here; fetch states and frames a little ahead of their turn.
+  const size_t n = ready_.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 32 < n) __builtin_prefetch(ready_[i + 32].state);
+    if (i + 16 < n) __builtin_prefetch(ready_[i + 16].state->current.address());
+    const Ready& r = ready_[i];
     if (r.state->generation == r.generation) Resume(r.state);
+  }
   ready_.clear();
 
   scaled_.Drain(now_, frame_, [this](const TimedEntry& e) { Resume(e.state); });

@@ -151,7 +151,9 @@ void TimerWheel::Drain(double now, uint64_t frame, F&& resume) {
     if (bucket.empty()) continue;
     scratch_.clear();
     scratch_.swap(bucket);
-    for (const TimedEntry& e : scratch_) {
+    for (size_t i = 0; i < scratch_.size(); ++i) {
+      if (i + 16 < scratch_.size()) __builtin_prefetch(scratch_[i + 16].state);
+      const TimedEntry& e = scratch_[i];
       if (e.state->generation != e.generation) continue;
       if (e.wake <= now + kEpsilon && e.frame < frame)
         due_.push_back(e);
@@ -163,8 +165,11 @@ void TimerWheel::Drain(double now, uint64_t frame, F&& resume) {
   cursor_ = last;
   for (const TimedEntry& e : keep_) Place(e);
   keep_.clear();
-  for (const TimedEntry& e : due_)
+  for (size_t i = 0; i < due_.size(); ++i) {
+    if (i + 16 < due_.size()) __builtin_prefetch(due_[i + 16].state->current.address());
+    const TimedEntry& e = due_[i];
     if (e.state->generation == e.generation) resume(e);
+  }
   due_.clear();
 }
 
