@@ -73,6 +73,7 @@ TEST(Lifecycle, StartComesAfterEveryAwakeOfTheScene) {
 // seen from then on.
 struct ActivationCase {
   const char* name;
+  friend void PrintTo(const ActivationCase& c, std::ostream* os) { *os << c.name; }
   bool startActive;
   bool parentActive;
   std::function<void(SceneObject& parent, SceneObject& child, Recorder& r)> act;
