@@ -47,6 +47,7 @@ struct Fixture {
 // Each row: parameter changes made before successive frames, and the state after each frame.
 struct TransitionCase {
   const char* name;
+  friend void PrintTo(const TransitionCase& c, std::ostream* os) { *os << c.name; }
   std::vector<std::pair<std::function<void(Animator&)>, const char*>> frames;
 };
 

@@ -20,6 +20,7 @@ struct Malformed {
   const char* scene;
   std::vector<std::string> problems;
   std::vector<std::pair<const char*, const char*>> templates = {};
+  friend void PrintTo(const Malformed& m, std::ostream* os) { *os << m.what; }
 };
 
 class MalformedFile : public ::testing::TestWithParam<Malformed> {};
