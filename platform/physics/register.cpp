@@ -7,17 +7,17 @@ namespace sd {
 
 void RegisterPhysicsTypes(reflect::Registry& registry) {
   using RC = RigidbodyConstraints;
-  registry.Enum<RigidbodyConstraints>("RigidbodyConstraints",
-                                      {{"None", RC::None},
-                                       {"FreezePositionX", RC::FreezePositionX},
-                                       {"FreezePositionY", RC::FreezePositionY},
-                                       {"FreezePositionZ", RC::FreezePositionZ},
-                                       {"FreezeRotationX", RC::FreezeRotationX},
-                                       {"FreezeRotationY", RC::FreezeRotationY},
-                                       {"FreezeRotationZ", RC::FreezeRotationZ},
-                                       {"FreezePosition", RC::FreezePosition},
-                                       {"FreezeRotation", RC::FreezeRotation},
-                                       {"FreezeAll", RC::FreezeAll}});
+  registry.Flags<RigidbodyConstraints>("RigidbodyConstraints",
+                                       {{"None", RC::None},
+                                        {"FreezePositionX", RC::FreezePositionX},
+                                        {"FreezePositionY", RC::FreezePositionY},
+                                        {"FreezePositionZ", RC::FreezePositionZ},
+                                        {"FreezeRotationX", RC::FreezeRotationX},
+                                        {"FreezeRotationY", RC::FreezeRotationY},
+                                        {"FreezeRotationZ", RC::FreezeRotationZ},
+                                        {"FreezePosition", RC::FreezePosition},
+                                        {"FreezeRotation", RC::FreezeRotation},
+                                        {"FreezeAll", RC::FreezeAll}});
   registry.Enum<ForceMode>("ForceMode", {{"Force", ForceMode::Force},
                                          {"Acceleration", ForceMode::Acceleration},
                                          {"Impulse", ForceMode::Impulse},

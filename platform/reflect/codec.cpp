@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -213,23 +214,61 @@ bool ReadEnum(const Value& v, std::type_index type, int64_t& out, Context& c) {
   }
   int64_t x;
   if (ParseInt(v, x)) {
-    if (e->NameOf(x)) {
+    int64_t known = 0;
+    for (auto& [n, bits] : e->values) known |= bits;
+    if (e->NameOf(x) || (e->flags && (x & ~known) == 0)) {
       out = x;
       return true;
     }
   } else if (const int64_t* p = e->ValueOf(v.scalar)) {
     out = *p;
     return true;
+  } else if (e->flags && v.scalar.find('|') != std::string::npos) {
+    // "FreezePositionY|FreezeRotation": every part must be a name of the enum.
+    int64_t bits = 0;
+    std::string_view rest = v.scalar;
+    bool ok = true;
+    while (ok) {
+      const size_t bar = rest.find('|');
+      std::string_view part = rest.substr(0, bar);
+      while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+      while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+      const int64_t* named = e->ValueOf(part);
+      ok = named != nullptr;
+      if (named) bits |= *named;
+      if (bar == std::string_view::npos) break;
+      rest.remove_prefix(bar + 1);
+    }
+    if (ok) {
+      out = bits;
+      return true;
+    }
   }
-  c.Problem(v.mark, "unknown value '" + v.scalar + "' of " + e->name + " (" + names() + ")");
+  c.Problem(v.mark, "unknown value '" + v.scalar + "' of " + e->name + " (" + names() +
+                        (e->flags ? ", joined with |" : "") + ")");
   return false;
 }
 
 std::string PrintEnum(std::type_index type, int64_t v, const Registry& r) {
   const EnumInfo* e = r.FindEnum(type);
-  if (e)
-    if (const std::string* n = e->NameOf(v)) return *n;
-  return std::to_string(v);
+  if (!e) return std::to_string(v);
+  if (const std::string* n = e->NameOf(v)) return *n;
+  if (!e->flags || v <= 0) return std::to_string(v);
+  // The widest names first, so FreezePosition|FreezeRotationY rather than three bits.
+  std::vector<const std::pair<std::string, int64_t>*> byWidth;
+  for (auto& entry : e->values)
+    if (entry.second > 0) byWidth.push_back(&entry);
+  std::stable_sort(byWidth.begin(), byWidth.end(), [](auto* a, auto* b) {
+    return __builtin_popcountll(uint64_t(a->second)) > __builtin_popcountll(uint64_t(b->second));
+  });
+  std::string s;
+  int64_t left = v;
+  for (auto* entry : byWidth)
+    if ((left & entry->second) == entry->second) {
+      s += (s.empty() ? "" : "|") + entry->first;
+      left &= ~entry->second;
+    }
+  return left == 0 ? s : std::to_string(v);
 }
 
 bool ReadRecord(const Value& v, std::type_index type, void* self, Context& c) {

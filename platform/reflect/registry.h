@@ -107,6 +107,8 @@ class TypeInfo {
 struct EnumInfo {
   std::string name;
   std::vector<std::pair<std::string, int64_t>> values;
+  // Flags combine: "A|B" in files, printed the same way (a single name when one fits).
+  bool flags = false;
   const std::string* NameOf(int64_t v) const;
   const int64_t* ValueOf(std::string_view n) const;
 };
@@ -139,6 +141,12 @@ class Registry {
   TypeBuilder<Transform> TransformType();
   template <class E>
   void Enum(std::string name, std::initializer_list<std::pair<const char*, E>> values);
+  // An enum whose values are bits that combine.
+  template <class E>
+  void Flags(std::string name, std::initializer_list<std::pair<const char*, E>> values) {
+    Enum<E>(std::move(name), values);
+    enums_.back()->flags = true;
+  }
 
   const TypeInfo* FindType(std::string_view name) const;
   const TypeInfo* FindType(std::type_index type) const;
