@@ -289,7 +289,11 @@ class Reader {
       return;
     }
     for (const Value& item : list.list) {
-      const Value* typeValue = item.isMap() ? item.Find("type") : nullptr;
+      // `component: Name` may stand for `type: Name`, which leaves `type` free for a field of
+      // that name (a light's type, for one).
+      const Value* named = item.isMap() ? item.Find("component") : nullptr;
+      const char* typeKey = named ? "component" : "type";
+      const Value* typeValue = named ? named : item.isMap() ? item.Find("type") : nullptr;
       if (!typeValue || !typeValue->isScalar()) {
         Problem(typeValue ? typeValue->mark : item.mark, "a component needs `type: Name`");
         continue;
@@ -316,7 +320,7 @@ class Reader {
       ComponentDesc c{type, {}};
       for (size_t i = 0; i < item.map.size(); ++i) {
         const auto& [key, value] = item.map[i];
-        if (key == "type") continue;
+        if (key == typeKey) continue;
         AddField(c.fields, *type, key, value, item.KeyMark(i));
       }
       data_.objects[size_t(object)].components.push_back(std::move(c));

@@ -13,7 +13,9 @@
 // description without problems is instantiated. Reference paths are names from the scene's
 // roots, or in a template from its root ("" is the root itself, "Chair/Seat" a grandchild).
 // Values in `set:` overrides and in a file's own fields refer to objects of the file they are
-// written in.
+// written in. A component entry may name its type with `component: Name` instead of
+// `type: Name`, for components that have a field called `type`. Flag enums are written
+// "A|B".
 
 #include "platform/reflect/content.h"
 #include "platform/reflect/registry.h"

@@ -1,4 +1,4 @@
-// Flag enums: values that combine, written "A|B" in files and printed the same way.
+// Value forms beyond the plain ones: flag enums ("A|B") and `component:` naming a type.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -51,6 +51,17 @@ TEST(FlagEnums, UnknownPartsAndBitsAreProblems) {
     ASSERT_EQ(problems.size(), 1u) << bad;
     EXPECT_THAT(problems[0], ::testing::HasSubstr("of Lock (None, X, Y, Z, All, joined with |)"));
   }
+}
+
+// `component:` names the type when the component has a field called `type`.
+TEST(ComponentKey, LeavesTypeFreeForAField) {
+  struct Lamp : Component {
+    std::string type = "bulb";
+  };
+  TestWorld w([](reflect::Registry& r) { r.Component<Lamp>("Lamp").field("type", &Lamp::type); });
+  ASSERT_TRUE(w.LoadScene(
+      "objects:\n  - name: L\n    components:\n      - component: Lamp\n        type: tube\n"));
+  EXPECT_EQ(w.Get<Lamp>("L").type, "tube");
 }
 
 }  // namespace
