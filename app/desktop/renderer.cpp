@@ -480,6 +480,10 @@ void SceneRenderer::DrawItems(bool blended, const Mat4&, const Mat4&, Vec3) {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
   } else {
+    // Nearest first: what lies behind fails the depth test before it is shaded.
+    std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+      return a.blended != b.blended ? !a.blended : a.depth < b.depth;
+    });
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
