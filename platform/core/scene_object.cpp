@@ -179,8 +179,11 @@ void SceneObject::Attach(std::unique_ptr<Component> owned, const ComponentType& 
 }
 
 bool SceneObject::HasHandler(Message m) const {
+  // Trigger messages reach disabled components too; the others only enabled ones.
+  const bool toDisabled = m == Message::OnTriggerEnter || m == Message::OnTriggerExit;
   for (auto& c : components_)
-    if (c->type_->Has(m)) return true;
+    if (c->type_->Has(m) && !c->destroyPending_ && (c->live_ || (toDisabled && inHierarchy_)))
+      return true;
   return false;
 }
 

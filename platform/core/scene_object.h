@@ -153,6 +153,7 @@ class SceneObject final : public Object {
   void SendMessage(Message m);
   void SendMessage(Message m, Collider& collider);
   void SendMessage(Message m, PointerEventData& data);
+  // True when SendMessage(m) would reach a component.
   bool HasHandler(Message m) const;
 
  private:

@@ -184,6 +184,32 @@ TEST(Lifecycle, ErrorInOneComponentDoesNotStopTheOthers) {
   EXPECT_THAT(w.log.Errors()[0], ::testing::HasSubstr("Faulty.Update on 'Broken'"));
 }
 
+TEST(Lifecycle, MessagesReachEnabledComponentsAndTriggersDisabledOnesToo) {
+  struct Listener : Component {
+    int moves = 0, enters = 0;
+    void OnAnimatorMove() { ++moves; }
+    void OnTriggerEnter(Collider&) { ++enters; }
+  };
+  World w;
+  SceneObject& o = w.engine.CreateObject("A");
+  Listener& l = o.AddComponent<Listener>();
+  alignas(16) unsigned char storage[64] = {};  // stands in for a collider: never looked at
+  Collider& other = *reinterpret_cast<Collider*>(storage);
+  l.SetEnabled(false);
+  EXPECT_FALSE(o.HasHandler(Message::OnAnimatorMove));
+  EXPECT_TRUE(o.HasHandler(Message::OnTriggerEnter));
+  o.SendMessage(Message::OnAnimatorMove);
+  o.SendMessage(Message::OnTriggerEnter, other);
+  EXPECT_EQ(l.moves, 0);
+  EXPECT_EQ(l.enters, 1);
+  l.SetEnabled(true);
+  EXPECT_TRUE(o.HasHandler(Message::OnAnimatorMove));
+  o.SendMessage(Message::OnAnimatorMove);
+  EXPECT_EQ(l.moves, 1);
+  o.SetActive(false);
+  EXPECT_FALSE(o.HasHandler(Message::OnTriggerEnter));
+}
+
 TEST(Lifecycle, FindSkipsInactiveObjects) {
   World w;
   SceneObject& a = w.engine.CreateObject("Door");
