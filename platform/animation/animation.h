@@ -5,7 +5,7 @@
 // Animation, timeline assets (content/assets/timelines/*.yaml) and the PlayableDirector that
 // plays one over bound scene objects, SignalReceiver, and the IK effector model
 // (FullBodyBipedIK, GrounderFBBIK) whose values the renderer may later pose limbs by.
-// Depends on: core, reflect (registration), render (the asset cache), audio (timeline audio
+// Depends on: core, reflect (registration and the asset cache), render, audio (timeline audio
 // clips), yaml-cpp.
 // In the frame: AnimationSystem updates animators and legacy animations in the animation phase
 // (after delayed calls), delivering root motion to OnAnimatorMove or to the transform, then

@@ -4,7 +4,7 @@
 // Owns: AudioClip (WAV files under content/assets/audio, decoded once into float samples),
 // AudioSource (play state from the clip's length and unscaled time), AudioListener (a marker
 // for the scene's ears), AudioSystem and its AudioMixer.
-// Depends on: core, reflect (registration), render (the asset cache).
+// Depends on: core, reflect (registration and the asset cache).
 // In the frame: sources change state in game callbacks; at render time AudioSystem hands the
 // mixer the list of sounding voices. The mixer runs on the sound device's thread and reads
 // only that list, under its own lock. Headless runs never mix.
@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/core/core.h"
+#include "platform/reflect/assets.h"
 #include "platform/reflect/registry.h"
-#include "platform/render/render.h"
 
 namespace sd {
 

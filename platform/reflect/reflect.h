@@ -2,7 +2,8 @@
 // platform/reflect: what content can name, and the content files themselves.
 // Owns: the type registry (component, record and enum types with their fields and operations,
 // each field with a reader and a printer), the scene and template reader with its checks, the
-// cached descriptions, the instantiator, and Content, the engine's scene and template source.
+// cached descriptions, the instantiator, Content (the engine's scene and template source), and
+// the asset cache.
 // Depends on: platform/core, yaml-cpp, fmt.
 // In the frame: not a system. Scene jobs run in the engine's scene-switch step (a bounded
 // number of objects per frame for asynchronous loads); templates build inside Instantiate.
@@ -17,5 +18,6 @@
 // `type: Name`, for components that have a field called `type`. Flag enums are written
 // "A|B".
 
+#include "platform/reflect/assets.h"
 #include "platform/reflect/content.h"
 #include "platform/reflect/registry.h"

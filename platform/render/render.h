@@ -1,10 +1,9 @@
 #pragma once
 // platform/render: what the screen shows, as data. The desktop GL renderer reads these types;
 // the headless build needs nothing else.
-// Owns: the asset cache (content dir, asset paths, YAML asset errors), cameras and the screen
-// size they project onto, lights, the per-scene render settings with the sky material,
-// materials (shared by reference), mesh, skinned-mesh and sprite renderers, particle systems.
-// Textures are asset paths under content/assets; the renderer loads the pictures.
+// Owns: cameras (projecting onto the engine's screen), lights, the per-scene render settings with
+// the sky material, materials (shared by reference), mesh, skinned-mesh and sprite renderers,
+// particle systems. Textures are asset paths under content/assets; the renderer loads the pictures.
 // Depends on: core, reflect (registration), yaml-cpp (material assets).
 // In the frame: only particle emission advances per frame (RenderSystem, in the animation
 // phase); everything else is data that game code changes from its callbacks and the renderer
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/core.h"
+#include "platform/reflect/assets.h"
 #include "platform/reflect/registry.h"
 
 namespace YAML {
@@ -28,45 +28,6 @@ class Node;
 namespace sd {
 
 // ---- assets ----
-
-// Assets are files under <content dir>/assets, named by their path below it
-// ("animators/teacher.yaml"). Loaded assets are cached by type and path and shared; a failed
-// load is cached too (as null), so a broken asset is reported once, not every frame.
-class Assets {
- public:
-  // The content folder (holding assets/); the source tree's content by default.
-  static void SetContentDir(std::string dir);
-  static const std::string& contentDir();
-  // The file of an asset path.
-  static std::string FilePath(std::string_view assetPath);
-  static bool Exists(std::string_view assetPath);
-  // Logs "FILE:LINE:COLUMN: message" for a problem in an asset (line 0: no position).
-  static void ReportProblem(std::string_view assetPath, int line, int column,
-                            std::string_view message);
-  // Reads a YAML asset; a missing file or a syntax error is reported and gives false.
-  static bool LoadYaml(std::string_view assetPath, YAML::Node& out);
-  // Reports a problem at a node of a YAML asset.
-  static void ReportProblem(std::string_view assetPath, const YAML::Node& at,
-                            std::string_view message);
-
-  // T provides `static std::shared_ptr<T> LoadAsset(const std::string& assetPath)` that
-  // logs its own problems and returns null on failure.
-  template <class T>
-  static std::shared_ptr<T> Load(std::string_view assetPath) {
-    if (assetPath.empty()) return nullptr;
-    std::shared_ptr<void>* slot = nullptr;
-    if (Cached(typeid(T), assetPath, slot)) return std::static_pointer_cast<T>(*slot);
-    std::shared_ptr<T> loaded = T::LoadAsset(std::string(assetPath));
-    *slot = loaded;
-    return loaded;
-  }
-  // Forgets every cached asset (tests; the app never needs it).
-  static void UnloadAll();
-
- private:
-  // True when present; otherwise `slot` is where the new entry goes.
-  static bool Cached(std::type_index type, std::string_view path, std::shared_ptr<void>*& slot);
-};
 
 // A picture under content/assets (PNG); empty for none.
 using Texture = reflect::AssetPath;

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <unordered_map>
 
-#include "platform/render/render.h"
+#include "platform/reflect/assets.h"
+
+#include "platform/core/log.h"
 
 namespace sd {
 
