@@ -4,7 +4,7 @@
 // Owns: cameras (projecting onto the engine's screen), lights, the per-scene render settings with
 // the sky material, materials (shared by reference), mesh, skinned-mesh and sprite renderers,
 // particle systems. Textures are asset paths under content/assets; the renderer loads the pictures.
-// Depends on: core, reflect (registration), yaml-cpp (material assets).
+// Depends on: core, reflect (registration and the asset cache), yaml-cpp (material assets).
 // In the frame: only particle emission advances per frame (RenderSystem, in the animation
 // phase); everything else is data that game code changes from its callbacks and the renderer
 // reads in the render phase.
