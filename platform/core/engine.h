@@ -243,6 +243,17 @@ class Engine {
                                const Vec3* position, const Quat* rotation);
 };
 
+// Scene loading as game code says it.
+class SceneManager {
+ public:
+  static void LoadScene(std::string_view name) { Engine::Current().LoadScene(name); }
+  static void LoadScene(int buildIndex) { Engine::Current().LoadScene(buildIndex); }
+  static std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name) {
+    return Engine::Current().LoadSceneAsync(name);
+  }
+  static Scene& GetActiveScene() { return Engine::Current().activeScene(); }
+};
+
 // Shorthands for game code.
 inline SceneObject* Find(std::string_view name) {
   return Engine::Current().Find(name);
