@@ -230,8 +230,9 @@ bool ReadScriptText(const std::string& text, const std::string& fileName, Script
 
 bool ReadScript(const std::filesystem::path& file, Script& out,
                 std::vector<std::string>& problems) {
+  std::error_code ec;
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  if (!std::filesystem::is_regular_file(file, ec) || !in) {
     problems.push_back(file.string() + ": cannot read the script");
     return false;
   }

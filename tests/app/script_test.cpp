@@ -73,5 +73,14 @@ TEST(Script, ProblemsNameTheirPlace) {
   }
 }
 
+TEST(Script, AFolderOrMissingFileIsNoScript) {
+  for (const char* path : {"/", "/nonexistent/script.yaml"}) {
+    Script s;
+    std::vector<std::string> problems;
+    EXPECT_FALSE(ReadScript(path, s, problems)) << path;
+    EXPECT_EQ(problems, std::vector<std::string>{std::string(path) + ": cannot read the script"});
+  }
+}
+
 }  // namespace
 }  // namespace sd::app
