@@ -15,4 +15,5 @@
 #include "platform/core/routine.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/screen.h"
+#include "platform/core/text.h"
 #include "platform/core/time.h"

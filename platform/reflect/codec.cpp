@@ -52,35 +52,6 @@ std::string FormatFloat(double v) {
   return fmt::format("{:.6g}", v);
 }
 
-std::string QuoteJson(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char ch : s) {
-    switch (ch) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (ch < 0x20)
-          out += fmt::format("\\u{:04x}", ch);
-        else
-          out += char(ch);
-    }
-  }
-  return out + "\"";
-}
-
 std::string PrintPath(const SceneObject* o) {
   return o ? o->path() : "none";
 }

@@ -40,7 +40,7 @@ concept RecordType = requires {
 };
 
 std::string FormatFloat(double v);
-std::string QuoteJson(std::string_view s);
+using ::sd::QuoteJson;  // platform/core/text.h
 std::string PrintPath(const SceneObject* o);
 
 // ---- shared helpers (codec.cpp) ----
