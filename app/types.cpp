@@ -1,26 +1,6 @@
 #include "app/types.h"
 
-#ifdef SD_HAS_INPUT
-#include "platform/input/input.h"
-#endif
-#ifdef SD_HAS_UI
-#include "platform/ui/ui.h"
-#endif
-#ifdef SD_HAS_PHYSICS
-#include "platform/physics/physics.h"
-#endif
-#ifdef SD_HAS_NAVIGATION
-#include "platform/navigation/navigation.h"
-#endif
-#ifdef SD_HAS_ANIMATION
-#include "platform/animation/animation.h"
-#endif
-#ifdef SD_HAS_RENDER
-#include "platform/render/render.h"
-#endif
-#ifdef SD_HAS_AUDIO
-#include "platform/audio/audio.h"
-#endif
+#include "app/modules.h"
 
 #ifdef SD_HAS_GAME
 #include "game/flow/flow.h"
