@@ -357,12 +357,7 @@ std::shared_ptr<AnimatorController> AnimatorController::LoadAsset(const std::str
 std::shared_ptr<AnimatorController> AnimatorController::FromYaml(std::string_view yaml,
                                                                  const std::string& assetPath) {
   YAML::Node root;
-  try {
-    root = YAML::Load(std::string(yaml));
-  } catch (const YAML::Exception& e) {
-    Assets::ReportProblem(assetPath, e.mark.line + 1, e.mark.column + 1, e.msg);
-    return nullptr;
-  }
+  if (!Assets::ParseYaml(yaml, assetPath, root)) return nullptr;
   return ReadGuarded(root, assetPath);
 }
 

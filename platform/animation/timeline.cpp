@@ -252,12 +252,7 @@ std::shared_ptr<TimelineAsset> TimelineAsset::LoadAsset(const std::string& asset
 std::shared_ptr<TimelineAsset> TimelineAsset::FromYaml(std::string_view yaml,
                                                        const std::string& assetPath) {
   YAML::Node root;
-  try {
-    root = YAML::Load(std::string(yaml));
-  } catch (const YAML::Exception& e) {
-    Assets::ReportProblem(assetPath, e.mark.line + 1, e.mark.column + 1, e.msg);
-    return nullptr;
-  }
+  if (!Assets::ParseYaml(yaml, assetPath, root)) return nullptr;
   return ReadTimeline(root, assetPath);
 }
 

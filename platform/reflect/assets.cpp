@@ -79,6 +79,16 @@ bool Assets::LoadYaml(std::string_view assetPath, YAML::Node& out) {
   return true;
 }
 
+bool Assets::ParseYaml(std::string_view text, std::string_view assetPath, YAML::Node& out) {
+  try {
+    out = YAML::Load(std::string(text));
+  } catch (const YAML::Exception& e) {
+    ReportProblem(assetPath, e.mark.line + 1, e.mark.column + 1, e.msg);
+    return false;
+  }
+  return true;
+}
+
 void Assets::ReportProblem(std::string_view assetPath, const YAML::Node& at,
                            std::string_view message) {
   const YAML::Mark m = at.Mark();

@@ -26,6 +26,8 @@ class Assets {
                             std::string_view message);
   // Reads a YAML asset; a missing file or a syntax error is reported and gives false.
   static bool LoadYaml(std::string_view assetPath, YAML::Node& out);
+  // The same for an asset given as text (tests, generated assets), reported under assetPath.
+  static bool ParseYaml(std::string_view text, std::string_view assetPath, YAML::Node& out);
   // Reports a problem at a node of a YAML asset.
   static void ReportProblem(std::string_view assetPath, const YAML::Node& at,
                             std::string_view message);
