@@ -105,6 +105,25 @@ AdError Failure(int code, std::string message) {
   return AdError{code, std::move(message)};
 }
 
+// Starts a load whose answer is dropped when a newer load, Destroy or the advert's own end came
+// first; the references are to the advert's members, used only while `alive` lives.
+void StartLoad(internal::AdSystem& system, const AdKindBehaviour& kind, const std::string& unitId,
+               const std::shared_ptr<int>& alive, std::uint64_t& token, bool& loaded,
+               ServiceEvent<>& onLoaded, ServiceEvent<const AdError&>& onFailed) {
+  const auto mine = ++token;
+  system.RequestLoad(kind, unitId,
+                     [weak = std::weak_ptr(alive), mine, &token, &loaded, &onLoaded,
+                      &onFailed](std::optional<AdError> error) {
+                       if (weak.expired() || mine != token) return;
+                       loaded = !error;
+                       if (error) {
+                         onFailed.Invoke(*error);
+                       } else {
+                         onLoaded.Invoke();
+                       }
+                     });
+}
+
 }  // namespace
 
 // --- BannerView ------------------------------------------------------------------------------
@@ -124,17 +143,8 @@ void BannerView::LoadAd(const AdRequest&) {
     Log::Warning("ads: load of a destroyed banner ignored");
     return;
   }
-  auto token = ++loadToken_;
-  system_->RequestLoad(system_->Settings().banner, unitId_,
-                       [this, alive = std::weak_ptr(alive_), token](std::optional<AdError> error) {
-                         if (alive.expired() || token != loadToken_) return;
-                         loaded_ = !error;
-                         if (error) {
-                           FailedToLoad.Invoke(*error);
-                         } else {
-                           Loaded.Invoke();
-                         }
-                       });
+  StartLoad(*system_, system_->Settings().banner, unitId_, alive_, loadToken_, loaded_, Loaded,
+            FailedToLoad);
 }
 
 void BannerView::Show() {
@@ -158,17 +168,8 @@ InterstitialAd::InterstitialAd(std::shared_ptr<internal::AdSystem> system, std::
 InterstitialAd::~InterstitialAd() = default;
 
 void InterstitialAd::LoadAd(const AdRequest&) {
-  auto token = ++loadToken_;
-  system_->RequestLoad(system_->Settings().interstitial, unitId_,
-                       [this, alive = std::weak_ptr(alive_), token](std::optional<AdError> error) {
-                         if (alive.expired() || token != loadToken_) return;
-                         loaded_ = !error;
-                         if (error) {
-                           FailedToLoad.Invoke(*error);
-                         } else {
-                           Loaded.Invoke();
-                         }
-                       });
+  StartLoad(*system_, system_->Settings().interstitial, unitId_, alive_, loadToken_, loaded_,
+            Loaded, FailedToLoad);
 }
 
 void InterstitialAd::Show() {
@@ -203,17 +204,8 @@ RewardedAd::RewardedAd(std::shared_ptr<internal::AdSystem> system, std::string u
 RewardedAd::~RewardedAd() = default;
 
 void RewardedAd::LoadAd(const AdRequest&) {
-  auto token = ++loadToken_;
-  system_->RequestLoad(system_->Settings().rewarded, unitId_,
-                       [this, alive = std::weak_ptr(alive_), token](std::optional<AdError> error) {
-                         if (alive.expired() || token != loadToken_) return;
-                         loaded_ = !error;
-                         if (error) {
-                           FailedToLoad.Invoke(*error);
-                         } else {
-                           Loaded.Invoke();
-                         }
-                       });
+  StartLoad(*system_, system_->Settings().rewarded, unitId_, alive_, loadToken_, loaded_, Loaded,
+            FailedToLoad);
 }
 
 void RewardedAd::Show() {
