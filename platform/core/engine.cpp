@@ -608,34 +608,36 @@ std::vector<SceneObject*> Engine::FindAllWithTag(std::string_view tag) {
 
 // ---- application ----
 
-void Engine::SendApplicationPause(bool paused) {
-  Impl& m = *impl_;
-  m.list(Callback::OnApplicationPause).Merge();
-  for (auto& b : m.list(Callback::OnApplicationPause).buckets())
+// Application events reach every live component that has the callback, then the systems.
+template <class Call, class Tell>
+static void Broadcast(detail::CallbackList& list, const char* name, Call&& call,
+                      const std::vector<System*>& systems, Tell&& tell) {
+  list.Merge();
+  for (auto& b : list.buckets())
     for (size_t i = 0; i < b.items.size(); ++i)
-      if (Component* c = b.items[i])
-        Guarded(*c, "OnApplicationPause", [&] { b.type->onApplicationPause(*c, paused); });
-  for (size_t i = 0; i < m.systems.size(); ++i) m.systems[i]->OnApplicationPause(paused);
+      if (Component* c = b.items[i]) Guarded(*c, name, [&] { call(*b.type, *c); });
+  for (size_t i = 0; i < systems.size(); ++i) tell(*systems[i]);
+}
+
+void Engine::SendApplicationPause(bool paused) {
+  Broadcast(
+      impl_->list(Callback::OnApplicationPause), "OnApplicationPause",
+      [&](const ComponentType& t, Component& c) { t.onApplicationPause(c, paused); },
+      impl_->systems, [&](System& s) { s.OnApplicationPause(paused); });
 }
 
 void Engine::SendApplicationFocus(bool focused) {
-  Impl& m = *impl_;
-  m.list(Callback::OnApplicationFocus).Merge();
-  for (auto& b : m.list(Callback::OnApplicationFocus).buckets())
-    for (size_t i = 0; i < b.items.size(); ++i)
-      if (Component* c = b.items[i])
-        Guarded(*c, "OnApplicationFocus", [&] { b.type->onApplicationFocus(*c, focused); });
-  for (size_t i = 0; i < m.systems.size(); ++i) m.systems[i]->OnApplicationFocus(focused);
+  Broadcast(
+      impl_->list(Callback::OnApplicationFocus), "OnApplicationFocus",
+      [&](const ComponentType& t, Component& c) { t.onApplicationFocus(c, focused); },
+      impl_->systems, [&](System& s) { s.OnApplicationFocus(focused); });
 }
 
 void Engine::SendApplicationQuit() {
-  Impl& m = *impl_;
-  m.list(Callback::OnApplicationQuit).Merge();
-  for (auto& b : m.list(Callback::OnApplicationQuit).buckets())
-    for (size_t i = 0; i < b.items.size(); ++i)
-      if (Component* c = b.items[i])
-        Guarded(*c, "OnApplicationQuit", [&] { b.type->onApplicationQuit(*c); });
-  for (size_t i = 0; i < m.systems.size(); ++i) m.systems[i]->OnQuit();
+  Broadcast(
+      impl_->list(Callback::OnApplicationQuit), "OnApplicationQuit",
+      [](const ComponentType& t, Component& c) { t.onApplicationQuit(c); }, impl_->systems,
+      [](System& s) { s.OnQuit(); });
 }
 
 void Engine::Quit() {

@@ -210,6 +210,27 @@ TEST(Lifecycle, MessagesReachEnabledComponentsAndTriggersDisabledOnesToo) {
   EXPECT_FALSE(o.HasHandler(Message::OnTriggerEnter));
 }
 
+TEST(Lifecycle, ApplicationEventsReachLiveComponentsThenSystems) {
+  struct Watcher : Component {
+    void OnApplicationPause(bool p) { Journal().push_back(p ? "paused" : "resumed"); }
+    void OnApplicationFocus(bool f) { Journal().push_back(f ? "focus" : "blur"); }
+    void OnApplicationQuit() { Journal().push_back("quit"); }
+  };
+  struct Hook : System {
+    void OnApplicationPause(bool) override { Journal().push_back("system pause"); }
+    void OnQuit() override { Journal().push_back("system quit"); }
+  };
+  World w;
+  Hook hook;
+  w.engine.AddSystem(&hook);
+  w.engine.CreateObject("A").AddComponent<Watcher>();
+  w.engine.CreateObject("Off").AddComponent<Watcher>().SetEnabled(false);
+  w.engine.SendApplicationFocus(false);
+  w.engine.SendApplicationPause(true);
+  w.engine.SendApplicationQuit();
+  EXPECT_THAT(Journal(), ElementsAre("blur", "paused", "system pause", "quit", "system quit"));
+}
+
 TEST(Lifecycle, FindSkipsInactiveObjects) {
   World w;
   SceneObject& a = w.engine.CreateObject("Door");
