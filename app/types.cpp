@@ -3,7 +3,7 @@
 #include "app/modules.h"
 
 #ifdef SD_HAS_GAME
-#include "game/flow/flow.h"
+#include "game/register.h"
 #endif
 
 namespace sd::app {
@@ -37,7 +37,7 @@ void RegisterPlatformTypes(reflect::Registry& registry) {
 
 void RegisterGameTypes(reflect::Registry& registry) {
 #ifdef SD_HAS_GAME
-  game::RegisterFlowTypes(registry);
+  game::RegisterGameTypes(registry);
 #else
   (void)registry;
 #endif

@@ -3,7 +3,8 @@
 #include <exception>
 
 #include "game/flow/activity.h"
-#include "game/flow/outlets.h"
+#include "game/ads/ads.h"
+#include "game/flow/startup.h"
 #include "game/flow/save_manager.h"
 #include "game/flow/ui_manager.h"
 #include "platform/animation/animation.h"
@@ -25,21 +26,6 @@ void RequestAdvert(const char* before, const char* onFailure, F&& request) {
   }
 }
 
-// One step of the start-up on a manager's registered instance. A manager missing from the scene
-// is logged and the start-up goes on with the next one.
-template <class M>
-void InitManager(const Ref<M>& instance, const char* name) {
-  if (!instance) {
-    Log::Error("GameInit: the scene has no {}", name);
-    return;
-  }
-  try {
-    instance->Init();
-  } catch (const std::exception& e) {
-    Engine::ReportError(*instance, "Init", e.what());
-  }
-}
-
 }  // namespace
 
 Ref<GameManager> GameManager::Instance;
@@ -49,12 +35,15 @@ void GameManager::Awake() {
   if (!Instance) Instance = this;
 }
 
+void GameManager::Start() {
+  // Only the registered game manager starts the scene: a second copy must not start the
+  // chapter again.
+  if (Instance.get() != this) return;
+  GameInit();
+}
+
 void GameManager::GameInit() {
-  // Strictly in this order. The camera manager's Init comes first, the dialogue manager's
-  // between the save and activity managers, the timeline manager's last.
-  InitManager(UIManager::Instance, "UIManager");
-  InitManager(SaveManager::Instance, "SaveManager");
-  InitManager(ActivityManager::Instance, "ActivityManager");
+  RunStartup();
 }
 
 void GameManager::SetPlayerRotationAndPosition(const Ref<SceneObject>& t) {
@@ -80,23 +69,23 @@ void GameManager::SetTimeScale(float t) {
 void GameManager::GoogleAnalytic(const std::string& Msg) {
   Log::Info(Msg);
   try {
-    outlets::GoogleAnalyticsLogScreen(Msg);
-    outlets::FB_AnalyticsLogScreen(Msg);
+    GoogleAnalytics::instance->LogScreen(Msg);
+    FB_Analytics::instance->LogScreen(Msg);
   } catch (...) {
     Log::Info("Analytic Error");
   }
 }
 
 void GameManager::PauseAdds() {
-  RequestAdvert("PauseAddsCalled", "PauseAdds", outlets::Show_Ads);
+  RequestAdvert("PauseAddsCalled", "PauseAdds", AddsCalling::Show_Ads);
 }
 
 void GameManager::LevelCompletedAds() {
-  RequestAdvert("LevelCompletedAdsCalled", "LevelCompletedAds", outlets::Show_Ads);
+  RequestAdvert("LevelCompletedAdsCalled", "LevelCompletedAds", AddsCalling::Show_Ads);
 }
 
 void GameManager::RewardedAds() {
-  RequestAdvert("RewardedVideoCalled", "RewardedVideo", outlets::Show_Rewarded_Ads);
+  RequestAdvert("RewardedVideoCalled", "RewardedVideo", AddsCalling::Show_Rewarded_Ads);
 }
 
 void GameManager::skip() {
@@ -108,8 +97,8 @@ void GameManager::skip() {
   // itself has happened and stands.
   const std::string name = "Skipped Level # " + std::to_string(Prefs::GetInt("Activity"));
   try {
-    outlets::GoogleAnalyticsLogScreen(name);
-    outlets::FB_AnalyticsLogScreen(name);
+    GoogleAnalytics::instance->LogScreen(name);
+    FB_Analytics::instance->LogScreen(name);
   } catch (const MissingReference&) {
   }
 }

@@ -43,7 +43,7 @@ class GameManager final : public Component {
   void ActiveObject(const Ref<SceneObject>& trail);
 
   void Awake();
-  void Start() { GameInit(); }
+  void Start();
 
  private:
   void GameInit();

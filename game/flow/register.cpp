@@ -7,6 +7,10 @@ namespace sd::game {
 using reflect::overload;
 
 void RegisterFlowTypes(reflect::Registry& registry) {
+  EnlistStartupManager<UIManager>(StartupSlot::UIManager, "UIManager");
+  EnlistStartupManager<SaveManager>(StartupSlot::SaveManager, "SaveManager");
+  EnlistStartupManager<ActivityManager>(StartupSlot::ActivityManager, "ActivityManager");
+
   registry.Component<SaveManager>("SaveManager")
       .field("Cashtxt", &SaveManager::Cashtxt)
       .property(

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/flow/outlets.h"
+#include "game/ads/ads.h"
 #include "game/flow/save_manager.h"
 #include "platform/animation/animation.h"
 #include "platform/services/services.h"
@@ -54,7 +54,7 @@ void UIManager::ActivityComplete(int32_t Cash) {
 }
 
 void UIManager::DoubleCoins() {
-  outlets::Show_Rewarded_Ads();
+  AddsCalling::Show_Rewarded_Ads();
   saveManager->Cash(rewardCoins);
   ActivityCompleteCashTxt->text = std::to_string(saveManager->Cash());
   rewardCoins = 0;
@@ -134,7 +134,7 @@ void UIManager::Drive(bool isDrive) {
 }
 
 void UIManager::rateUs() {
-  outlets::Show_Rating();
+  AddsCalling::Show_Rating();
 }
 
 void UIManager::Update() {

@@ -334,6 +334,10 @@ class Reader {
       Problem(keyMark, fmt::format("unknown field '{}' of {}", key, type.name));
       return;
     }
+    if (field->state) {
+      Problem(keyMark, fmt::format("{}.{} is set by the game, not by scene files", type.name, key));
+      return;
+    }
     fields.push_back({field, &value, &data_, 0});
     pending_.push_back({field, &value, keyMark});
   }

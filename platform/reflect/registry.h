@@ -69,6 +69,8 @@ concept FieldType = requires(const Value& v, T& t, Context& c, const Registry& r
 struct FieldInfo {
   std::string name;
   std::string typeName;
+  // Set by the game (stored values, counters, run-time state): printed, never read from files.
+  bool state = false;
   // `self` is the owner (of the registered type), or nullptr to check a value only.
   std::function<bool(void* self, const Value&, Context&)> read;
   std::function<std::string(const void* self, const Registry&)> print;
@@ -230,6 +232,24 @@ class TypeBuilder {
       return Codec<F>::Print(std::invoke(getter, *static_cast<const T*>(self)), r);
     };
     info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // A field the game sets: printed by `print` and the inspector, refused in scene files.
+  template <class F, class C>
+  requires std::is_base_of_v<C, T> TypeBuilder& state(std::string name, F C::*member) {
+    field(std::move(name), member);
+    info_.fields.back().state = true;
+    return *this;
+  }
+
+  // A state value shown through a getter (static counters, derived values).
+  template <class G>
+  TypeBuilder& state(std::string name, G getter) {
+    using F = std::decay_t<std::invoke_result_t<G, const T&>>;
+    property(
+        std::move(name), getter, [](T&, const F&) {});
+    info_.fields.back().state = true;
     return *this;
   }
 

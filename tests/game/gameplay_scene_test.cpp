@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/game/flow_world.h"
+#include "tests/game/flow/flow_world.h"
 
 namespace sd::game::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/game/flow_world.h"
+#include "tests/game/flow/flow_world.h"
 
 namespace sd::game::test {
 namespace {

@@ -1,5 +1,5 @@
 #include "platform/services/services.h"
-#include "tests/game/flow_world.h"
+#include "tests/game/flow/flow_world.h"
 
 namespace sd::game::test {
 namespace {
@@ -20,7 +20,7 @@ TEST_F(UIManagerTest, DoublingAddsTheRewardOnce) {
   ui().DoubleCoins();
   EXPECT_EQ(Prefs::GetInt("Cash"), 250);
   EXPECT_EQ(Label("Canvas/Complete/Reward"), "250");
-  EXPECT_EQ(rewarded, 2);  // asked each time, never waited for
+  EXPECT_EQ(rewarded(), 2);  // asked each time, never waited for
 }
 
 TEST_F(UIManagerTest, AlertShowsItsActionButtonOnlyForNonAlerts) {

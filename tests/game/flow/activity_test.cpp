@@ -1,4 +1,4 @@
-#include "tests/game/flow_world.h"
+#include "tests/game/flow/flow_world.h"
 
 namespace sd::game::test {
 namespace {
@@ -33,11 +33,18 @@ TEST_F(ActivityTest, FreshInstallStartsTheFirstChapter) {
 
 // The cash labels are filled before the chapter starts: the start's report already sees them.
 TEST_F(ActivityTest, CashLabelsAreFilledBeforeTheChapterStarts) {
-  std::string labelAtStart;
-  FlowOutlets().GoogleAnalyticsLogScreen = [&](const std::string&) {
-    labelAtStart = Label("Canvas/Cash");
-  };
+  // Reads the label when the chapter's start is reported.
+  struct Probe final : LogSink {
+    std::function<std::string()> read;
+    std::string labelAtStart;
+    explicit Probe(std::function<std::string()> r) : read(std::move(r)) { Log::AddSink(this); }
+    ~Probe() override { Log::RemoveSink(this); }
+    void Write(LogLevel, double, std::string_view m) override {
+      if (m == "Breakfast Activity Start") labelAtStart = read();
+    }
+  } probe([this] { return Label("Canvas/Cash"); });
   StartDay(1, 420);
+  const std::string& labelAtStart = probe.labelAtStart;
   EXPECT_EQ(labelAtStart, "$420");
 }
 
@@ -120,15 +127,15 @@ TEST_F(ActivityTest, CompletionPaysShowsThePanelAndReports) {
   EXPECT_EQ(Prefs::GetInt("Cash"), 450);  // then the delayed one: paid twice
 
   EXPECT_EQ(Hits("Complete"), 2);
-  EXPECT_EQ(interstitials, 2);
+  EXPECT_EQ(interstitials(), 2);
   EXPECT_EQ(world().log().Count("LevelCompletedAdsCalled"), 2u);
   EXPECT_TRUE(Active("Canvas/Complete"));
   EXPECT_EQ(Label("Canvas/Complete/Reward"), "$200");
   EXPECT_EQ(Label("Canvas/Cash"), "$450");
-  EXPECT_EQ(google,
+  EXPECT_EQ(google(),
             (std::vector<std::string>{"Breakfast Activity Start", "Breakfast Activity Completed",
                                       "Breakfast Activity Completed"}));
-  EXPECT_EQ(fb, google);
+  EXPECT_EQ(fb(), google());
   // Completion leaves the chapter running and the stored index alone.
   EXPECT_TRUE(Active("Activities/Breakfast"));
   EXPECT_EQ(Prefs::GetInt("Activity"), 1);
@@ -137,12 +144,12 @@ TEST_F(ActivityTest, CompletionPaysShowsThePanelAndReports) {
 TEST_F(ActivityTest, FailureOnlyFiresItsList) {
   RecordOutlets();
   StartDay(0, 10);
-  google.clear();
+  google().clear();
   chapter("WakeUp").ActivityFailed();
   EXPECT_EQ(Hits("Failed"), 1);
   EXPECT_EQ(Prefs::GetInt("Cash"), 10);
   EXPECT_FALSE(Active("Canvas/Complete"));
-  EXPECT_TRUE(google.empty());
+  EXPECT_TRUE(google().empty());
 }
 
 TEST_F(ActivityTest, UnlockOpensTheNextChapterOnlyFromTheHighestOpenOne) {

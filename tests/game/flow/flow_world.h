@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "game/ads/ads.h"
 #include "game/flow/flow.h"
 #include "platform/animation/animation.h"
 #include "platform/audio/audio.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
 #include "platform/ui/ui.h"
+#include "tests/game/game_types.h"
 #include "tests/support/test_world.h"
 
 namespace sd::game::test {
@@ -31,12 +33,7 @@ class Counter final : public Component {
 };
 
 inline void RegisterTestTypes(reflect::Registry& r) {
-  RegisterRenderTypes(r);
-  RegisterAudioTypes(r);
-  RegisterAnimationTypes(r);
-  RegisterInputTypes(r);
-  RegisterUiTypes(r);
-  RegisterFlowTypes(r);
+  RegisterAllTypes(r);
   r.Component<Counter>("Counter").field("hits", &Counter::hits).operation("Hit", &Counter::Hit);
 }
 
@@ -56,7 +53,10 @@ inline std::string DefaultChapters() {
          ChapterYaml("Mall", 300, "5:30 PM");
 }
 
-inline std::string DayYaml(const std::string& chapters = DefaultChapters()) {
+inline std::string DayYaml(const std::string& chapters = DefaultChapters(), bool trackers = false) {
+  const std::string trackersYaml =
+      trackers ? "  - name: Trackers\n    components: [{type: GoogleAnalytics}, {type: FB_Analytics}]\n"
+               : "";
   return R"(objects:
   - name: Managers
     components:
@@ -108,7 +108,7 @@ inline std::string DayYaml(const std::string& chapters = DefaultChapters()) {
       - {name: Walk}
       - {name: Joystick}
       - {name: Ride, active: false}
-  - name: Probes
+)" + trackersYaml + R"(  - name: Probes
     children:
       - {name: Init, components: [{type: Counter}]}
       - {name: Complete, components: [{type: Counter}]}
@@ -125,25 +125,18 @@ class FlowTest : public ::testing::Test {
     dir_ = ::mkdtemp(pattern.data());
     store_ = Store::Open(dir_);
     Prefs::Install(store_.get());
-    FlowOutlets() = {};
+    AddsCalling::calls = {};
     GameManager::count = 0;
   }
   ~FlowTest() override {
     world_.reset();
-    FlowOutlets() = {};
     Prefs::Install(nullptr);
     store_.reset();
     std::filesystem::remove_all(dir_);
   }
 
-  // Records every report and advert request.
-  void RecordOutlets() {
-    Outlets& o = FlowOutlets();
-    o.GoogleAnalyticsLogScreen = [this](const std::string& t) { google.push_back(t); };
-    o.FB_AnalyticsLogScreen = [this](const std::string& t) { fb.push_back(t); };
-    o.Show_Ads = [this] { ++interstitials; };
-    o.Show_Rewarded_Ads = [this] { ++rewarded; };
-  }
+  // Puts both trackers into the day, so every screen report is recorded.
+  void RecordOutlets() { trackers_ = true; }
 
   // Loads the day with the given stored values and runs its first frame (the start-up).
   void StartDay(int activity = 0, int cash = 0, const std::string& chapters = DefaultChapters()) {
@@ -155,7 +148,7 @@ class FlowTest : public ::testing::Test {
   void LoadDay(const std::string& chapters = DefaultChapters()) {
     world_.reset();  // one engine at a time
     world_ = std::make_unique<sd::test::TestWorld>(RegisterTestTypes);
-    ASSERT_TRUE(world_->LoadScene(DayYaml(chapters), "GamePlay")) << Errors();
+    ASSERT_TRUE(world_->LoadScene(DayYaml(chapters, trackers_), "GamePlay")) << Errors();
   }
 
   sd::test::TestWorld& world() { return *world_; }
@@ -177,8 +170,18 @@ class FlowTest : public ::testing::Test {
     return world().Get<Activity>("Activities/" + std::string(name));
   }
 
-  std::vector<std::string> google, fb;
-  int interstitials = 0, rewarded = 0;
+  // The screens each tracker received (empty without trackers).
+  std::vector<std::string>& google() {
+    static std::vector<std::string> none;
+    return GoogleAnalytics::instance ? GoogleAnalytics::instance->screens : none = {};
+  }
+  std::vector<std::string>& fb() {
+    static std::vector<std::string> none;
+    return FB_Analytics::instance ? FB_Analytics::instance->screens : none = {};
+  }
+  int interstitials() const { return AddsCalling::calls.Show_Ads; }
+  int rewarded() const { return AddsCalling::calls.Show_Rewarded_Ads; }
+  bool trackers_ = false;
 
  protected:
   std::unique_ptr<sd::test::TestWorld> world_;

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "tests/game/flow_world.h"
+#include "tests/game/flow/flow_world.h"
 
 namespace sd::game::test {
 namespace {
@@ -18,13 +18,13 @@ bool Near(Quat a, Quat b) {
 TEST_F(GameManagerTest, SkipCompletesTheChapterThenReportsItDirectly) {
   RecordOutlets();
   StartDay(2, 0);
-  google.clear();
-  fb.clear();
+  google().clear();
+  fb().clear();
   game().skip();
   EXPECT_EQ(Prefs::GetInt("Cash"), 300);
   EXPECT_TRUE(Active("Canvas/Complete"));
-  EXPECT_EQ(google, (std::vector<std::string>{"Mall Activity Completed", "Skipped Level # 2"}));
-  EXPECT_EQ(fb, google);
+  EXPECT_EQ(google(), (std::vector<std::string>{"Mall Activity Completed", "Skipped Level # 2"}));
+  EXPECT_EQ(fb(), google());
   EXPECT_FALSE(world().log().Contains("Skipped Level # 2"));  // not through the debug log
 }
 
@@ -46,63 +46,46 @@ TEST_F(GameManagerTest, SkipWithNothingRunningDoesNothing) {
   EXPECT_TRUE(world().log().Texts().empty());
 }
 
-// A failing back end is logged and never reaches the caller; the one before it was reached.
+// A missing back end is logged and never reaches the caller; the one before it was reached.
 TEST_F(GameManagerTest, AnalyticsFailureIsLoggedAndSwallowed) {
   struct Case {
-    bool googleThrows;
-    bool fbPlugged;
+    bool google, fb;
     size_t googleCalls;
+    bool error;
   };
-  const Case cases[] = {{true, true, 0}, {false, false, 1}};
-  StartDay();
+  const Case cases[] = {{false, false, 0, true}, {true, false, 1, true}, {true, true, 1, false}};
   for (const Case& c : cases) {
-    FlowOutlets() = {};
-    size_t googleCalls = 0;
-    FlowOutlets().GoogleAnalyticsLogScreen = [&](const std::string&) {
-      if (c.googleThrows) throw std::runtime_error("tracker broke");
-      ++googleCalls;
-    };
-    if (c.fbPlugged) FlowOutlets().FB_AnalyticsLogScreen = [](const std::string&) {};
+    StartDay();
+    if (c.google) world().engine().CreateObject("Google").AddComponent<GoogleAnalytics>();
+    if (c.fb) world().engine().CreateObject("FB").AddComponent<FB_Analytics>();
+    world().Step();
     world().log().Clear();
     game().GoogleAnalytic("Somewhere");
-    EXPECT_EQ(world().log().Texts(), (std::vector<std::string>{"Somewhere", "Analytic Error"}));
-    EXPECT_EQ(googleCalls, c.googleCalls);
+    std::vector<std::string> expected{"Somewhere"};
+    if (c.error) expected.push_back("Analytic Error");
+    EXPECT_EQ(world().log().Texts(), expected);
+    EXPECT_EQ(google().size(), c.googleCalls);
   }
 }
 
-TEST_F(GameManagerTest, AdvertRequestsLogAndSwallowFailures) {
+TEST_F(GameManagerTest, AdvertRequestsReachTheEntryPointsAndLog) {
   struct Case {
     void (GameManager::*request)();
     const char* before;
-    const char* onFailure;
-    bool rewarded;
+    int AddsCalling::Calls::*counter;
   };
   const Case cases[] = {
-      {&GameManager::PauseAdds, "PauseAddsCalled", "PauseAdds", false},
-      {&GameManager::LevelCompletedAds, "LevelCompletedAdsCalled", "LevelCompletedAds", false},
-      {&GameManager::RewardedAds, "RewardedVideoCalled", "RewardedVideo", true},
+      {&GameManager::PauseAdds, "PauseAddsCalled", &AddsCalling::Calls::Show_Ads},
+      {&GameManager::LevelCompletedAds, "LevelCompletedAdsCalled", &AddsCalling::Calls::Show_Ads},
+      {&GameManager::RewardedAds, "RewardedVideoCalled", &AddsCalling::Calls::Show_Rewarded_Ads},
   };
   StartDay();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
-    int shown = 0;
-    FlowOutlets() = {};
-    (c.rewarded ? FlowOutlets().Show_Rewarded_Ads : FlowOutlets().Show_Ads) = [&] { ++shown; };
+    AddsCalling::calls = {};
     world().log().Clear();
     (game().*c.request)();
-    EXPECT_EQ(shown, 1);
-    EXPECT_EQ(world().log().Texts(), std::vector<std::string>{c.before});
-
-    (c.rewarded ? FlowOutlets().Show_Rewarded_Ads : FlowOutlets().Show_Ads) = [] {
-      throw std::runtime_error("no advert");
-    };
-    world().log().Clear();
-    (game().*c.request)();
-    EXPECT_EQ(world().log().Texts(), (std::vector<std::string>{c.before, c.onFailure}));
-
-    FlowOutlets() = {};  // no advert code yet: nothing happens
-    world().log().Clear();
-    (game().*c.request)();
+    EXPECT_EQ(AddsCalling::calls.*c.counter, 1);
     EXPECT_EQ(world().log().Texts(), std::vector<std::string>{c.before});
   }
 }

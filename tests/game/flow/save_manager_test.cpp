@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "tests/game/flow_world.h"
+#include "tests/game/flow/flow_world.h"
 
 namespace sd::game::test {
 namespace {

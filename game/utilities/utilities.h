@@ -1,0 +1,14 @@
+#pragma once
+// game/utilities: small scene tools: spinning fans, the sprite trail, the frame-rate counter, the sound-effect player, the shadow and collider tools.
+//
+// Depends on: platform render, audio, ui, physics only.
+// In the frame: Update.
+
+#include "platform/reflect/registry.h"
+
+namespace sd::game {
+
+// Registers every component of this folder with its fields and operations.
+void RegisterUtilitiesTypes(reflect::Registry& registry);
+
+}  // namespace sd::game
