@@ -133,12 +133,16 @@ struct Reader {
     }
     if (key == "call") {
       s.kind = K::Call;
-      if (!n.IsMap() || !n["target"] || !n["call"]) {
-        Problem(n, "expected {target: \"Path\", call: \"Type.Operation\", arg: ...}");
+      // The operation to call, or the field to set (`set: "Type.field"`), as in an event list.
+      const char* what = n.IsMap() && n["set"] ? "set" : "call";
+      if (!n.IsMap() || !n["target"] || !n[what]) {
+        Problem(n,
+                "expected {target: \"Path\", call: \"Type.Operation\", arg: ...} or "
+                "{target: \"Path\", set: \"Type.field\", arg: ...}");
         return false;
       }
       s.path = n["target"].IsScalar() ? n["target"].Scalar() : "";
-      s.text = n["call"].IsScalar() ? n["call"].Scalar() : "";
+      s.text = n[what].IsScalar() ? n[what].Scalar() : "";
       s.call = ToValue(n);
       return true;
     }

@@ -263,6 +263,11 @@ bool ReadRecord(const Value& v, std::type_index type, void* self, Context& c) {
       ok = false;
       continue;
     }
+    if (f->state) {
+      c.Problem(v.KeyMark(i), info->name + "." + key + " is set by the game, not by scene files");
+      ok = false;
+      continue;
+    }
     c.field = f->name.c_str();
     ok = f->read(self, value, c) && ok;
   }
@@ -373,6 +378,72 @@ void* ResolveCallTarget(const TypeInfo* type, SceneObject& o, const std::string&
   return self;
 }
 
+namespace {
+
+// While checking, whether the target described has a component of `type` (reported if not).
+bool TargetHas(const Context::Target& t, const TypeInfo& type, const Value& target, Context& c) {
+  if (!c.checking() || type.category != TypeInfo::Category::Component) return true;
+  for (const TypeInfo* ct : t.componentTypes)
+    if (ct->IsA(type)) return true;
+  c.Problem(target.mark, fmt::format("'{}' has no {} component", target.scalar, type.name));
+  return false;
+}
+
+// {target: ..., set: "Type.field", arg: value}: assigns a field or property that scene files
+// may write, with the value read (and its references resolved) when the list is read.
+bool ReadSet(const Value& item, const Value& target, const Value& set, const Value* arg, Context& c,
+             std::vector<BoundCall>* out) {
+  const size_t dot = set.isScalar() ? set.scalar.rfind('.') : std::string::npos;
+  if (dot == std::string::npos) {
+    c.Problem(set.mark, "a set needs `set: \"Type.field\"`");
+    return false;
+  }
+  const std::string& setName = set.scalar;
+  const std::string_view typeName = std::string_view(setName).substr(0, dot);
+  const std::string_view fieldName = std::string_view(setName).substr(dot + 1);
+  const TypeInfo* type = c.registry().FindType(typeName);
+  if (!type) {
+    c.Problem(set.mark, fmt::format("unknown type '{}' in set '{}'", typeName, setName));
+    return false;
+  }
+  if (type->category == TypeInfo::Category::Record) {
+    c.Problem(set.mark, fmt::format("'{}' is a record type; a set names a component", typeName));
+    return false;
+  }
+  const FieldInfo* field = type->FindField(fieldName);
+  if (!field) {
+    c.Problem(set.mark, fmt::format("unknown field '{}' of {}", fieldName, type->name));
+    return false;
+  }
+  if (field->state) {
+    c.Problem(set.mark,
+              fmt::format("{}.{} is set by the game, not by scene files", type->name, field->name));
+    return false;
+  }
+  if (!arg) {
+    c.Problem(item.mark, fmt::format("'{}' needs the value to set in `arg`", setName));
+    return false;
+  }
+  Context::Target t = c.ResolvePath(target.scalar, target.mark);
+  if (!t.found) return false;
+  const bool has = TargetHas(t, *type, target, c);
+  const char* outerField = c.field;
+  c.field = field->name.c_str();
+  BoundCall b;
+  const bool read = field->assign(*arg, c, out && has ? &b.fixed : nullptr);
+  c.field = outerField;
+  if (!has || !read) return false;
+  if (!out) return true;
+  b.target = t.object;
+  b.targetPath = target.scalar;
+  b.call = setName;
+  b.type = type;
+  out->push_back(std::move(b));
+  return true;
+}
+
+}  // namespace
+
 bool ReadCalls(const Value& v, const std::type_info* eventArg, Context& c,
                std::vector<BoundCall>* out) {
   if (v.isNull()) return true;
@@ -389,20 +460,32 @@ bool ReadCalls(const Value& v, const std::type_info* eventArg, Context& c,
     }
     bool itemOk = true;
     for (size_t i = 0; i < item.map.size(); ++i)
-      if (const std::string& k = item.map[i].first; k != "target" && k != "call" && k != "arg") {
-        c.Problem(item.KeyMark(i), "unknown key '" + k + "' in a call (target, call, arg)");
+      if (const std::string& k = item.map[i].first;
+          k != "target" && k != "call" && k != "set" && k != "arg") {
+        c.Problem(item.KeyMark(i), "unknown key '" + k + "' in a call (target, call, set, arg)");
         itemOk = false;
       }
     const Value* target = item.Find("target");
     const Value* call = item.Find("call");
+    const Value* set = item.Find("set");
     const Value* arg = item.Find("arg");
     if (!target || !target->isScalar()) {
       c.Problem(item.mark, "a call needs a target path");
       ok = false;
       continue;
     }
+    if (call && set) {
+      c.Problem(set->mark, "a call either calls an operation or sets a field, not both");
+      ok = false;
+      continue;
+    }
+    if (set) {
+      ok = ReadSet(item, *target, *set, arg, c, itemOk ? out : nullptr) && itemOk && ok;
+      continue;
+    }
     if (!call || !call->isScalar() || call->scalar.find('.') == std::string::npos) {
-      c.Problem(call ? call->mark : item.mark, "a call needs `call: \"Type.Operation\"`");
+      c.Problem(call ? call->mark : item.mark,
+                "a call needs `call: \"Type.Operation\"` or `set: \"Type.field\"`");
       ok = false;
       continue;
     }
@@ -438,14 +521,7 @@ bool ReadCalls(const Value& v, const std::type_info* eventArg, Context& c,
       ok = false;
       continue;
     }
-    if (c.checking() && type->category == TypeInfo::Category::Component) {
-      bool has = false;
-      for (const TypeInfo* ct : t.componentTypes) has = has || ct->IsA(*type);
-      if (!has) {
-        c.Problem(target->mark, fmt::format("'{}' has no {} component", target->scalar, typeName));
-        itemOk = false;
-      }
-    }
+    if (!TargetHas(t, *type, *target, c)) itemOk = false;
     // Choose the overload: one that takes the given argument, or none, or the event's own.
     const OperationInfo* chosen = nullptr;
     bool dynamic = false;

@@ -74,6 +74,9 @@ struct FieldInfo {
   // `self` is the owner (of the registered type), or nullptr to check a value only.
   std::function<bool(void* self, const Value&, Context&)> read;
   std::function<std::string(const void* self, const Registry&)> print;
+  // A `set:` call's value: read now (references resolved now), assigned when the call fires.
+  // With `set` null the value is only checked.
+  std::function<bool(const Value&, Context&, std::function<void(void* self)>* set)> assign;
 };
 
 struct OperationInfo {
@@ -210,6 +213,7 @@ class TypeBuilder {
     f.print = [member](const void* self, const Registry& r) {
       return Codec<F>::Print(static_cast<const T*>(self)->*member, r);
     };
+    f.assign = Assigner<F>([member](T& self, const F& value) { self.*member = value; });
     info_.fields.push_back(std::move(f));
     return *this;
   }
@@ -231,24 +235,26 @@ class TypeBuilder {
     f.print = [getter](const void* self, const Registry& r) {
       return Codec<F>::Print(std::invoke(getter, *static_cast<const T*>(self)), r);
     };
+    f.assign = Assigner<F>([setter](T& self, const F& value) { std::invoke(setter, self, value); });
     info_.fields.push_back(std::move(f));
     return *this;
   }
 
-  // A field the game sets: printed by `print` and the inspector, refused in scene files.
+  // A field the game sets: printed by `print` and the inspector, refused in scene files and
+  // `set:` calls.
   template <class F, class C>
-  requires std::is_base_of_v<C, T> TypeBuilder& state(std::string name, F C::*member) {
+  requires std::is_base_of_v<C, T> &&
+      (!std::is_function_v<F>)TypeBuilder& state(std::string name, F C::*member) {
     field(std::move(name), member);
     info_.fields.back().state = true;
     return *this;
   }
 
-  // A state value shown through a getter (static counters, derived values).
+  // A state value shown through a getter (static counters, stored values, derived values).
   template <class G>
-  TypeBuilder& state(std::string name, G getter) {
+  requires std::is_invocable_v<G, const T&> TypeBuilder& state(std::string name, G getter) {
     using F = std::decay_t<std::invoke_result_t<G, const T&>>;
-    property(
-        std::move(name), getter, [](T&, const F&) {});
+    property(std::move(name), getter, [](T&, const F&) {});
     info_.fields.back().state = true;
     return *this;
   }
@@ -309,6 +315,12 @@ class TypeBuilder {
       copy.print = [p = f.print](const void* self, const Registry& reg) {
         return p(static_cast<const B*>(static_cast<const T*>(self)), reg);
       };
+      copy.assign = [a = f.assign](const Value& v, Context& c, std::function<void(void*)>* set) {
+        std::function<void(void*)> inner;
+        if (!a(v, c, set ? &inner : nullptr)) return false;
+        if (set) *set = [inner](void* self) { inner(static_cast<B*>(static_cast<T*>(self))); };
+        return true;
+      };
       info_.fields.push_back(std::move(copy));
     }
     for (const OperationInfo& o : b->operations) {
@@ -331,6 +343,22 @@ class TypeBuilder {
   TypeInfo& info() { return info_; }
 
  private:
+  // A set call's value is read whole: a record given to `set:` replaces every field of it.
+  template <class F, class Store>
+  static auto Assigner(Store store) {
+    return [store](const Value& v, Context& c, std::function<void(void*)>* set) {
+      if constexpr (std::is_copy_constructible_v<F>) {
+        F value{};
+        if (!Codec<F>::Read(v, value, c)) return false;
+        if (set) *set = [store, value](void* self) { store(*static_cast<T*>(self), value); };
+        return true;
+      } else {
+        c.Problem(v.mark, "a value of this type cannot be set by a call");
+        return false;
+      }
+    };
+  }
+
   Registry& registry_;
   TypeInfo& info_;
 };

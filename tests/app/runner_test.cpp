@@ -35,7 +35,7 @@ struct RunnerTest : ::testing::Test {
   void SetUp() override {
     reflect::RegisterCoreTypes(registry);
     registry.Component<Counter>("Counter")
-        .field("count", &Counter::count)
+        .state("count", &Counter::count)
         .field("label", &Counter::label)
         .operation("Add", &Counter::Add);
     source.AddScene("Room", [](Scene& s) {
@@ -145,6 +145,32 @@ TEST_F(RunnerTest, FailedStepsAreLoggedAndTheRunGoesOn) {
   EXPECT_THAT(out, ::testing::HasSubstr("error: script line 6: no object 'Managers/Missing'"));
   EXPECT_THAT(out, ::testing::HasSubstr("error: script line 8: "));
   EXPECT_THAT(out, ::testing::HasSubstr("Counter now 4"));
+}
+
+TEST_F(RunnerTest, CallStepsSetFieldsAsEventListsDo) {
+  std::string out;
+  const int status = Run(R"(
+- at: 0
+  call: {target: "Managers", set: "Counter.label", arg: "taps"}
+- at: 0
+  call: {target: "Managers", call: "Counter.Add", arg: 2}
+- at: 0
+  call: {target: "Managers", set: "Counter.count", arg: 9}
+- at: 0.1
+  call: {target: "Managers", set: "Counter.enabled", arg: false}
+- at: 0.1
+  print: store
+- at: 0.1
+  print: Managers
+)",
+                         out);
+  EXPECT_EQ(status, 1);
+  EXPECT_THAT(out, ::testing::HasSubstr(
+                       "error: script line 6: Counter.count is set by the game, not by scene "
+                       "files"));
+  EXPECT_THAT(out, ::testing::HasSubstr("store: taps = 2"));
+  EXPECT_THAT(out, ::testing::HasSubstr("Counter.enabled = false"));
+  EXPECT_THAT(out, ::testing::HasSubstr("Counter.count = 2"));
 }
 
 TEST_F(RunnerTest, UnknownSceneIsBadContent) {

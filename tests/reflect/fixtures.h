@@ -72,7 +72,12 @@ class Probe : public Component {
   EventList<> OnDone;
   EventList<float> OnValue;
 
+  // Kept by the game: printed, never written by files.
+  int visits = 0;
+
   // What the operations received.
+  Vec3 aimed{0, 0, 0};
+  Vec2 slid{0, 0};
   float total = 0;
   int calls = 0;
   std::string said;
@@ -84,6 +89,8 @@ class Probe : public Component {
   void Say(std::string s) { said = std::move(s); }
   void Pick(Mood m) { picked = m; }
   void Point(SceneObject* o) { pointed = o; }
+  void Aim(Vec3 v) { aimed = v; }
+  void Slide(const Vec2& v) { slid = v; }
 
   // Awake runs once the whole scene exists with its values: it sees the referenced counter's
   // value even when that object comes later in the file.
@@ -128,12 +135,16 @@ inline void RegisterFixtureTypes(reflect::Registry& r) {
       .field("spawn", &Probe::spawn)
       .field("OnDone", &Probe::OnDone)
       .field("OnValue", &Probe::OnValue)
+      .state("visits", &Probe::visits)
+      .state("doubled", [](const Probe& p) { return p.count * 2; })
       .operation("Add", reflect::overload<float>(&Probe::Add))
       .operation("Add", reflect::overload<>(&Probe::Add))
       .operation("Push", &Probe::Push)
       .operation("Say", &Probe::Say)
       .operation("Pick", &Probe::Pick)
-      .operation("Point", &Probe::Point);
+      .operation("Point", &Probe::Point)
+      .operation("Aim", &Probe::Aim)
+      .operation("Slide", &Probe::Slide);
 }
 
 }  // namespace sd::test

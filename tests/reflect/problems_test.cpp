@@ -113,6 +113,56 @@ const Malformed kMalformed[] = {
       "scenes/Home.yaml:8:55: 'Counter.Increment' takes no argument",
       "scenes/Home.yaml:9:31: 'Probe.Say' needs an argument",
       "scenes/Home.yaml:10:9: unknown field 'components' of Probe"}},
+    {"state fields written by a scene, a template's overrides and a set call",
+     "objects:\n"
+     "  - name: A\n"
+     "    components:\n"
+     "      - type: Probe\n"
+     "        visits: 3\n"
+     "        doubled: 4\n"
+     "        OnDone: [{target: A, set: Probe.visits, arg: 1}]\n"
+     "  - template: Desk\n"
+     "    set:\n"
+     "      \"\": {Probe: {visits: 1}}\n",
+     {"scenes/Home.yaml:5:9: Probe.visits is set by the game, not by scene files",
+      "scenes/Home.yaml:6:9: Probe.doubled is set by the game, not by scene files",
+      "scenes/Home.yaml:7:35: Probe.visits is set by the game, not by scene files",
+      "scenes/Home.yaml:10:20: Probe.visits is set by the game, not by scene files"},
+     {{"Desk", "name: Desk\ncomponents: [{type: Probe}]\n"}}},
+    {"set calls that cannot be made",
+     "objects:\n"
+     "  - name: A\n"
+     "    components:\n"
+     "      - type: Probe\n"
+     "        OnDone:\n"
+     "          - {target: A, set: Probe.speeed, arg: 1}\n"
+     "          - {target: A, set: Nobody.speed, arg: 1}\n"
+     "          - {target: A, set: Line.speaker, arg: x}\n"
+     "          - {target: A, set: Probe.speed, arg: fast}\n"
+     "          - {target: A, set: Probe.speed}\n"
+     "          - {target: A, set: Counter.value, arg: 1}\n"
+     "          - {target: B, set: Probe.speed, arg: 1}\n"
+     "          - {target: A, set: speed, arg: 1}\n"
+     "          - {target: A, call: Probe.Add, set: Probe.speed, arg: 1}\n",
+     {"scenes/Home.yaml:6:30: unknown field 'speeed' of Probe",
+      "scenes/Home.yaml:7:30: unknown type 'Nobody' in set 'Nobody.speed'",
+      "scenes/Home.yaml:8:30: 'Line' is a record type; a set names a component",
+      "scenes/Home.yaml:9:48: expected a number, found 'fast'",
+      "scenes/Home.yaml:10:13: 'Probe.speed' needs the value to set in `arg`",
+      "scenes/Home.yaml:11:22: 'A' has no Counter component",
+      "scenes/Home.yaml:12:22: no object 'B'",
+      "scenes/Home.yaml:13:30: a set needs `set: \"Type.field\"`",
+      "scenes/Home.yaml:14:47: a call either calls an operation or sets a field, not both"}},
+    {"vectors of the wrong size for a call and a set",
+     "objects:\n"
+     "  - name: A\n"
+     "    components:\n"
+     "      - type: Probe\n"
+     "        OnDone:\n"
+     "          - {target: A, call: Probe.Aim, arg: [1, 2]}\n"
+     "          - {target: A, set: Probe.offset, arg: [1, 2, 3]}\n",
+     {"scenes/Home.yaml:6:47: expected a 3-vector [x, y, z], found a list",
+      "scenes/Home.yaml:7:49: expected a 2-vector [x, y], found a list"}},
     {"missing asset and template",
      "objects: [{name: A, components: [{type: Probe, clip: audio/gong.wav, spawn: Bus}]}]\n",
      {"scenes/Home.yaml:1:54: missing asset 'audio/gong.wav'",

@@ -129,6 +129,44 @@ TEST_F(SceneTest, EveryKindOfValueReachesItsField) {
   EXPECT_FLOAT_EQ(p.total, 104) << "the event's own argument, then the configured one";
 }
 
+// Values are read with the list; the fields change only when the call fires.
+TEST_F(SceneTest, SetCallsAssignFieldsAndPropertiesWhenTheyFire) {
+  ASSERT_TRUE(w.LoadScene(R"(objects:
+  - name: Player
+    components:
+      - type: Probe
+        OnDone:
+          - {target: Player, set: Probe.speed, arg: 4.5}
+          - {target: Player, set: Probe.mood, arg: Busy}
+          - {target: Player, set: Probe.target, arg: [1, 2, 3]}
+          - {target: Player, set: Probe.offset, arg: [0.5, -1]}
+          - {target: Player, set: Probe.counter, arg: {ref: Hat}}
+          - {target: Player, set: Transform.localPosition, arg: [0, 1, 0]}
+          - {target: Hat, set: Counter.enabled, arg: false}
+          - {target: Hat, set: LoudCounter.value, arg: 7}
+          - {target: Player, call: Probe.Aim, arg: [4, 5, 6]}
+          - {target: Player, call: Probe.Slide, arg: [7, 8]}
+  - name: Hat
+    components: [{type: LoudCounter}]
+)")) << ::testing::PrintToString(w.log().Texts());
+  Probe& p = w.Get<Probe>("Player");
+  LoudCounter& hat = w.Get<LoudCounter>("Hat");
+  EXPECT_EQ(p.speed, 0);
+  EXPECT_TRUE(hat.enabled());
+
+  p.OnDone.Invoke();
+  EXPECT_FLOAT_EQ(p.speed, 4.5f);
+  EXPECT_EQ(p.mood, Mood::Busy);
+  EXPECT_EQ(p.target, Vec3(1, 2, 3));
+  EXPECT_EQ(p.offset, Vec2(0.5f, -1));
+  EXPECT_EQ(p.counter.get(), &hat);
+  EXPECT_EQ(w.Get("Player").transform().localPosition(), Vec3(0, 1, 0));
+  EXPECT_FALSE(hat.enabled()) << "every component's enabled can be set";
+  EXPECT_EQ(hat.value, 7) << "a field of the base, set through the derived type";
+  EXPECT_EQ(p.aimed, Vec3(4, 5, 6));
+  EXPECT_EQ(p.slid, Vec2(7, 8));
+}
+
 TEST_F(SceneTest, FieldsPrintInTheRunnersFormat) {
   w.AddAsset("audio/bell.wav");
   w.AddTemplate("Desk", "name: Desk\n");
@@ -154,6 +192,8 @@ TEST_F(SceneTest, FieldsPrintInTheRunnersFormat) {
   EXPECT_EQ(printed("clip"), "\"audio/bell.wav\"");
   EXPECT_EQ(printed("OnDone"), "7");
   EXPECT_EQ(printed("enabled"), "true");
+  EXPECT_EQ(printed("visits"), "0") << "state fields print like the others";
+  EXPECT_EQ(printed("doubled"), "-14");
 }
 
 TEST_F(SceneTest, CallbacksRunOnlyOnceTheWholeSceneHasItsValues) {
