@@ -1,34 +1,41 @@
 // Reading animator controller assets (format: content/assets/animators/README.md).
 
-#include <yaml-cpp/yaml.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <type_traits>
 
 #include "platform/animation/animation.h"
+#include "platform/reflect/yaml.h"
 
 namespace sd {
 
 namespace {
 
 using PT = AnimatorControllerParameterType;
+using Node = reflect::Value;
+
+template <class T>
+struct IsList : std::false_type {};
+template <class T>
+struct IsList<std::vector<T>> : std::true_type {};
 
 struct Reader {
   const std::string& path;
   bool ok = true;
-  void Problem(const YAML::Node& at, const std::string& message) {
-    Assets::ReportProblem(path, at, message);
+  void Problem(reflect::Mark at, const std::string& message) {
+    Assets::ReportProblem(path, at.line, at.column, message);
     ok = false;
   }
+  void Problem(const Node& at, const std::string& message) { Problem(at.mark, message); }
   template <class T>
-  bool Get(const YAML::Node& n, T& out, const char* what) {
-    try {
-      out = n.as<T>();
-      return true;
-    } catch (const YAML::Exception&) {
-      Problem(n, std::string("expected ") + what);
-      return false;
-    }
+  bool Get(const Node& n, T& out, const char* what) {
+    bool read;
+    if constexpr (IsList<T>::value)
+      read = reflect::ListAs(n, out);
+    else
+      read = reflect::ScalarAs(n, out);
+    if (!read) Problem(n, std::string("expected ") + what);
+    return read;
   }
 };
 
@@ -40,8 +47,7 @@ std::string Trim(std::string_view s) {
 }
 
 // "Name", "!Name", "Name > 0.5", "Name < 0.5", "Name == 3", "Name != 3".
-bool ParseCondition(Reader& r, const YAML::Node& n, const AnimatorController& c,
-                    AnimatorCondition& out) {
+bool ParseCondition(Reader& r, const Node& n, const AnimatorController& c, AnimatorCondition& out) {
   std::string text;
   if (!r.Get(n, text, "a condition text")) return false;
   using M = AnimatorCondition::Mode;
@@ -103,39 +109,39 @@ bool ParseCondition(Reader& r, const YAML::Node& n, const AnimatorController& c,
   return true;
 }
 
-void ReadParameters(Reader& r, const YAML::Node& n, AnimatorController& c) {
+void ReadParameters(Reader& r, const Node* n, AnimatorController& c) {
   if (!n) return;
-  if (!n.IsMap()) return r.Problem(n, "parameters are a map of name to type");
-  for (const auto& kv : n) {
+  if (!n->isMap()) return r.Problem(*n, "parameters are a map of name to type");
+  for (size_t i = 0; i < n->map.size(); ++i) {
+    const auto& [name, value] = n->map[i];
     AnimatorControllerParameter p;
-    p.name = kv.first.Scalar();
+    p.name = name;
     if (c.FindParameter(p.name) >= 0) {
-      r.Problem(kv.first, "parameter '" + p.name + "' is declared twice");
+      r.Problem(n->KeyMark(i), "parameter '" + p.name + "' is declared twice");
       continue;
     }
-    // yaml-cpp's Node assignment writes through to the node, so each is bound once.
-    const bool full = kv.second.IsMap();
-    const YAML::Node typeNode = full ? kv.second["type"] : kv.second;
-    const YAML::Node defaultNode = full ? kv.second["default"] : YAML::Node();
+    const bool full = value.isMap();
+    const Node* typeNode = full ? value.Find("type") : &value;
+    const Node* defaultNode = full ? value.Find("default") : nullptr;
     if (full)
-      for (const auto& key : kv.second)
-        if (key.first.Scalar() != "type" && key.first.Scalar() != "default")
-          r.Problem(key.first, "unknown key '" + key.first.Scalar() + "'");
-    const std::string type = typeNode && typeNode.IsScalar() ? typeNode.Scalar() : "";
+      for (size_t k = 0; k < value.map.size(); ++k)
+        if (value.map[k].first != "type" && value.map[k].first != "default")
+          r.Problem(value.KeyMark(k), "unknown key '" + value.map[k].first + "'");
+    const std::string type = typeNode && typeNode->isScalar() ? typeNode->scalar : "";
     if (type == "float") {
       p.type = PT::Float;
-      if (full && defaultNode) r.Get(defaultNode, p.defaultFloat, "a number");
+      if (defaultNode) r.Get(*defaultNode, p.defaultFloat, "a number");
     } else if (type == "int") {
       p.type = PT::Int;
-      if (full && defaultNode) r.Get(defaultNode, p.defaultInt, "an integer");
+      if (defaultNode) r.Get(*defaultNode, p.defaultInt, "an integer");
     } else if (type == "bool") {
       p.type = PT::Bool;
-      if (full && defaultNode) r.Get(defaultNode, p.defaultBool, "true or false");
+      if (defaultNode) r.Get(*defaultNode, p.defaultBool, "true or false");
     } else if (type == "trigger") {
       p.type = PT::Trigger;
-      if (full && defaultNode) r.Problem(defaultNode, "a trigger has no default");
+      if (defaultNode) r.Problem(*defaultNode, "a trigger has no default");
     } else {
-      r.Problem(typeNode ? typeNode : kv.first,
+      r.Problem(typeNode ? typeNode->mark : n->KeyMark(i),
                 "parameter type is one of float, int, bool, trigger");
       continue;
     }
@@ -143,12 +149,11 @@ void ReadParameters(Reader& r, const YAML::Node& n, AnimatorController& c) {
   }
 }
 
-std::vector<int> ReadFloatParams(Reader& r, const YAML::Node& n, const AnimatorController& c) {
+std::vector<int> ReadFloatParams(Reader& r, const Node& n, const AnimatorController& c) {
   std::vector<int> out;
-  if (!n) return out;
   std::vector<std::string> names;
-  if (n.IsScalar())
-    names.push_back(n.Scalar());
+  if (n.isScalar())
+    names.push_back(n.scalar);
   else if (!r.Get(n, names, "a parameter name or a list of them"))
     return out;
   for (const std::string& name : names) {
@@ -161,20 +166,19 @@ std::vector<int> ReadFloatParams(Reader& r, const YAML::Node& n, const AnimatorC
   return out;
 }
 
-void ReadStates(Reader& r, const YAML::Node& n, AnimatorController& c) {
-  if (!n.IsSequence() || n.size() == 0) return r.Problem(n, "a controller needs a list of states");
-  for (const YAML::Node& s : n) {
+void ReadStates(Reader& r, const Node& n, AnimatorController& c) {
+  if (!n.isList() || n.list.empty()) return r.Problem(n, "a controller needs a list of states");
+  for (const Node& s : n.list) {
     AnimatorState st;
-    if (!s.IsMap() || !s["name"]) {
+    const Node* name = s.isMap() ? s.Find("name") : nullptr;
+    if (!name) {
       r.Problem(s, "a state is a map with at least a name");
       continue;
     }
-    r.Get(s["name"], st.name, "a state name");
-    if (c.FindState(st.name) >= 0)
-      r.Problem(s["name"], "state '" + st.name + "' is declared twice");
-    for (const auto& kv : s) {
-      const std::string key = kv.first.Scalar();
-      const YAML::Node& v = kv.second;
+    r.Get(*name, st.name, "a state name");
+    if (c.FindState(st.name) >= 0) r.Problem(*name, "state '" + st.name + "' is declared twice");
+    for (size_t i = 0; i < s.map.size(); ++i) {
+      const auto& [key, v] = s.map[i];
       if (key == "name") {
       } else if (key == "length") {
         if (r.Get(v, st.length, "seconds") && st.length <= 0) r.Problem(v, "length must be > 0");
@@ -198,32 +202,33 @@ void ReadStates(Reader& r, const YAML::Node& n, AnimatorController& c) {
       } else if (key == "turnScale") {
         st.turnScale = ReadFloatParams(r, v, c);
       } else {
-        r.Problem(kv.first, "unknown state key '" + key + "'");
+        r.Problem(s.KeyMark(i), "unknown state key '" + key + "'");
       }
     }
     c.states.push_back(std::move(st));
   }
 }
 
-void ReadTransitions(Reader& r, const YAML::Node& n, AnimatorController& c) {
+void ReadTransitions(Reader& r, const Node* n, AnimatorController& c) {
   if (!n) return;
-  if (!n.IsSequence()) return r.Problem(n, "transitions are a list");
+  if (!n->isList()) return r.Problem(*n, "transitions are a list");
   std::vector<AnimatorTransition> any, own;
-  for (const YAML::Node& t : n) {
+  for (const Node& t : n->list) {
     AnimatorTransition tr;
-    if (!t.IsMap()) {
+    if (!t.isMap()) {
       r.Problem(t, "a transition is a map");
       continue;
     }
     bool good = true;
     auto state = [&](const char* key, int& out, bool allowAny) {
       std::string name;
-      if (!t[key]) {
+      const Node* v = t.Find(key);
+      if (!v) {
         r.Problem(t, std::string("a transition needs '") + key + "'");
         good = false;
         return;
       }
-      if (!r.Get(t[key], name, "a state name")) {
+      if (!r.Get(*v, name, "a state name")) {
         good = false;
         return;
       }
@@ -233,25 +238,24 @@ void ReadTransitions(Reader& r, const YAML::Node& n, AnimatorController& c) {
       }
       out = c.FindState(name);
       if (out < 0) {
-        r.Problem(t[key], "unknown state '" + name + "'");
+        r.Problem(*v, "unknown state '" + name + "'");
         good = false;
       }
     };
     state("from", tr.from, true);
     state("to", tr.to, false);
-    for (const auto& kv : t) {
-      const std::string key = kv.first.Scalar();
-      const YAML::Node& v = kv.second;
+    for (size_t i = 0; i < t.map.size(); ++i) {
+      const auto& [key, v] = t.map[i];
       if (key == "from" || key == "to") {
       } else if (key == "when") {
-        std::vector<YAML::Node> items;
-        if (v.IsSequence())
-          for (const YAML::Node& i : v) items.push_back(i);
+        std::vector<const Node*> items;
+        if (v.isList())
+          for (const Node& item : v.list) items.push_back(&item);
         else
-          items.push_back(v);
-        for (const YAML::Node& i : items) {
+          items.push_back(&v);
+        for (const Node* item : items) {
           AnimatorCondition cond;
-          if (ParseCondition(r, i, c, cond))
+          if (ParseCondition(r, *item, c, cond))
             tr.conditions.push_back(cond);
           else
             good = false;
@@ -263,7 +267,7 @@ void ReadTransitions(Reader& r, const YAML::Node& n, AnimatorController& c) {
       } else if (key == "canTransitionToSelf") {
         r.Get(v, tr.canTransitionToSelf, "true or false");
       } else {
-        r.Problem(kv.first, "unknown transition key '" + key + "'");
+        r.Problem(t.KeyMark(i), "unknown transition key '" + key + "'");
       }
     }
     if (good && tr.conditions.empty() && !tr.hasExitTime) {
@@ -300,65 +304,55 @@ void AnimatorController::Index() {
     }
 }
 
-static std::shared_ptr<AnimatorController> ReadController(const YAML::Node& root,
+static std::shared_ptr<AnimatorController> ReadController(const Node& root,
                                                           const std::string& assetPath) {
   Reader r{assetPath};
-  if (!root.IsMap()) {
+  if (!root.isMap()) {
     r.Problem(root, "a controller is a map with parameters, states and transitions");
     return nullptr;
   }
   auto c = std::make_shared<AnimatorController>();
   c->assetPath = assetPath;
   c->name = std::filesystem::path(assetPath).stem().string();
-  for (const auto& kv : root) {
-    const std::string key = kv.first.Scalar();
+  for (size_t i = 0; i < root.map.size(); ++i) {
+    const std::string& key = root.map[i].first;
     if (key != "parameters" && key != "states" && key != "transitions" && key != "default")
-      r.Problem(kv.first, "unknown key '" + key + "'");
+      r.Problem(root.KeyMark(i), "unknown key '" + key + "'");
   }
-  ReadParameters(r, root["parameters"], *c);
-  if (!root["states"]) {
+  ReadParameters(r, root.Find("parameters"), *c);
+  const Node* states = root.Find("states");
+  if (!states) {
     r.Problem(root, "a controller needs a list of states");
     return nullptr;
   }
-  ReadStates(r, root["states"], *c);
-  if (const YAML::Node d = root["default"]) {
+  ReadStates(r, *states, *c);
+  if (const Node* d = root.Find("default")) {
     std::string name;
-    if (r.Get(d, name, "a state name")) {
+    if (r.Get(*d, name, "a state name")) {
       c->defaultState = c->FindState(name);
       if (c->defaultState < 0) {
-        r.Problem(d, "unknown state '" + name + "'");
+        r.Problem(*d, "unknown state '" + name + "'");
         c->defaultState = 0;
       }
     }
   }
-  ReadTransitions(r, root["transitions"], *c);
+  ReadTransitions(r, root.Find("transitions"), *c);
   if (!r.ok) return nullptr;
   c->Index();
   return c;
 }
 
-// Malformed values the reader does not check one by one end up as yaml-cpp exceptions.
-static std::shared_ptr<AnimatorController> ReadGuarded(const YAML::Node& root,
-                                                       const std::string& assetPath) {
-  try {
-    return ReadController(root, assetPath);
-  } catch (const YAML::Exception& e) {
-    Assets::ReportProblem(assetPath, e.mark.line + 1, e.mark.column + 1, e.msg);
-    return nullptr;
-  }
-}
-
 std::shared_ptr<AnimatorController> AnimatorController::LoadAsset(const std::string& assetPath) {
-  YAML::Node root;
+  Node root;
   if (!Assets::LoadYaml(assetPath, root)) return nullptr;
-  return ReadGuarded(root, assetPath);
+  return ReadController(root, assetPath);
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::FromYaml(std::string_view yaml,
                                                                  const std::string& assetPath) {
-  YAML::Node root;
+  Node root;
   if (!Assets::ParseYaml(yaml, assetPath, root)) return nullptr;
-  return ReadGuarded(root, assetPath);
+  return ReadController(root, assetPath);
 }
 
 }  // namespace sd

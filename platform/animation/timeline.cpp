@@ -1,36 +1,44 @@
 // Timeline assets (format: content/assets/timelines/README.md) and the director that plays them.
 
-#include <yaml-cpp/yaml.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <type_traits>
 
 #include "platform/animation/animation.h"
 #include "platform/animation/internal/live.h"
+#include "platform/reflect/yaml.h"
 
 namespace sd {
 
 namespace {
 
+using Node = reflect::Value;
+
+template <class T>
+struct IsList : std::false_type {};
+template <class T>
+struct IsList<std::vector<T>> : std::true_type {};
+
 struct Reader {
   const std::string& path;
   bool ok = true;
-  void Problem(const YAML::Node& at, const std::string& message) {
-    Assets::ReportProblem(path, at, message);
+  void Problem(reflect::Mark at, const std::string& message) {
+    Assets::ReportProblem(path, at.line, at.column, message);
     ok = false;
   }
+  void Problem(const Node& at, const std::string& message) { Problem(at.mark, message); }
   template <class T>
-  bool Get(const YAML::Node& n, T& out, const char* what) {
-    try {
-      out = n.as<T>();
-      return true;
-    } catch (const YAML::Exception&) {
-      Problem(n, std::string("expected ") + what);
-      return false;
-    }
+  bool Get(const Node& n, T& out, const char* what) {
+    bool read;
+    if constexpr (IsList<T>::value)
+      read = reflect::ListAs(n, out);
+    else
+      read = reflect::ScalarAs(n, out);
+    if (!read) Problem(n, std::string("expected ") + what);
+    return read;
   }
-  bool Vec(const YAML::Node& n, Vec3& out) {
+  bool Vec(const Node& n, Vec3& out) {
     std::vector<float> v;
     if (!Get(n, v, "[x, y, z]")) return false;
     if (v.size() != 3) {
@@ -41,35 +49,39 @@ struct Reader {
     return true;
   }
   // Checks that a map has only the given keys.
-  void Keys(const YAML::Node& n, std::initializer_list<const char*> keys) {
-    for (const auto& kv : n) {
-      const std::string k = kv.first.Scalar();
+  void Keys(const Node& n, std::initializer_list<const char*> keys) {
+    for (size_t i = 0; i < n.map.size(); ++i) {
+      const std::string& k = n.map[i].first;
       if (std::none_of(keys.begin(), keys.end(), [&](const char* a) { return k == a; }))
-        Problem(kv.first, "unknown key '" + k + "'");
+        Problem(n.KeyMark(i), "unknown key '" + k + "'");
     }
   }
 };
 
 const char* const kTrackTypes = "activation, transform, signal or audio";
 
-void ReadTrack(Reader& r, const YAML::Node& n, TimelineTrack& t, float& end) {
+void ReadTrack(Reader& r, const Node& n, TimelineTrack& t, float& end) {
   using T = TimelineTrack::Type;
-  if (!n.IsMap() || !n["type"]) return r.Problem(n, "a track is a map with a type");
-  r.Get(n["name"] ? n["name"] : n["type"], t.name, "a track name");
-  const std::string type = n["type"].Scalar();
-  auto list = [&](const char* key) -> YAML::Node {
-    YAML::Node l = n[key];
-    if (l && !l.IsSequence()) {
-      r.Problem(l, std::string("'") + key + "' is a list");
-      return YAML::Node();
+  const Node* typeNode = n.isMap() ? n.Find("type") : nullptr;
+  if (!typeNode) return r.Problem(n, "a track is a map with a type");
+  const Node* name = n.Find("name");
+  r.Get(name ? *name : *typeNode, t.name, "a track name");
+  const std::string type = typeNode->isScalar() ? typeNode->scalar : "";
+  static const std::vector<Node> kNone;
+  auto list = [&](const char* key) -> const std::vector<Node>& {
+    const Node* l = n.Find(key);
+    if (!l) return kNone;
+    if (!l->isList()) {
+      r.Problem(*l, std::string("'") + key + "' is a list");
+      return kNone;
     }
-    return l;
+    return l->list;
   };
   if (type == "activation") {
     t.type = T::Activation;
     r.Keys(n, {"name", "type", "clips", "postPlayback"});
-    if (const YAML::Node p = n["postPlayback"]) {
-      const std::string v = p.Scalar();
+    if (const Node* p = n.Find("postPlayback")) {
+      const std::string v = p->isScalar() ? p->scalar : "";
       using P = TimelineTrack::PostPlayback;
       if (v == "inactive")
         t.postPlayback = P::Inactive;
@@ -80,16 +92,18 @@ void ReadTrack(Reader& r, const YAML::Node& n, TimelineTrack& t, float& end) {
       else if (v == "leave")
         t.postPlayback = P::LeaveAsIs;
       else
-        r.Problem(p, "postPlayback is one of inactive, active, revert, leave");
+        r.Problem(*p, "postPlayback is one of inactive, active, revert, leave");
     }
-    for (const YAML::Node& c : list("clips")) {
+    for (const Node& c : list("clips")) {
       TimelineActivationClip clip;
       r.Keys(c, {"start", "end"});
-      if (!c["start"] || !c["end"]) {
+      const Node* start = c.Find("start");
+      const Node* stop = c.Find("end");
+      if (!start || !stop) {
         r.Problem(c, "an activation clip has a start and an end");
         continue;
       }
-      if (r.Get(c["start"], clip.start, "seconds") && r.Get(c["end"], clip.end, "seconds")) {
+      if (r.Get(*start, clip.start, "seconds") && r.Get(*stop, clip.end, "seconds")) {
         if (clip.end < clip.start) r.Problem(c, "a clip ends before it starts");
         t.activations.push_back(clip);
         end = std::max(end, clip.end);
@@ -98,17 +112,18 @@ void ReadTrack(Reader& r, const YAML::Node& n, TimelineTrack& t, float& end) {
   } else if (type == "transform") {
     t.type = T::Transform;
     r.Keys(n, {"name", "type", "keys"});
-    for (const YAML::Node& k : list("keys")) {
+    for (const Node& k : list("keys")) {
       TimelineTransformKey key;
       r.Keys(k, {"time", "position", "rotation"});
-      if (!k["time"]) {
+      const Node* time = k.Find("time");
+      if (!time) {
         r.Problem(k, "a key has a time");
         continue;
       }
-      r.Get(k["time"], key.time, "seconds");
-      if (k["position"]) key.hasPosition = r.Vec(k["position"], key.position);
+      r.Get(*time, key.time, "seconds");
+      if (const Node* p = k.Find("position")) key.hasPosition = r.Vec(*p, key.position);
       Vec3 e;
-      if (k["rotation"] && r.Vec(k["rotation"], e)) {
+      if (const Node* rot = k.Find("rotation"); rot && r.Vec(*rot, e)) {
         key.hasRotation = true;
         key.rotation = math::Euler(e);
       }
@@ -120,14 +135,16 @@ void ReadTrack(Reader& r, const YAML::Node& n, TimelineTrack& t, float& end) {
   } else if (type == "signal") {
     t.type = T::Signal;
     r.Keys(n, {"name", "type", "markers"});
-    for (const YAML::Node& m : list("markers")) {
+    for (const Node& m : list("markers")) {
       TimelineMarker marker;
       r.Keys(m, {"time", "signal"});
-      if (!m["time"] || !m["signal"]) {
+      const Node* time = m.Find("time");
+      const Node* signal = m.Find("signal");
+      if (!time || !signal) {
         r.Problem(m, "a marker has a time and a signal");
         continue;
       }
-      if (r.Get(m["time"], marker.time, "seconds") && r.Get(m["signal"], marker.signal, "a name")) {
+      if (r.Get(*time, marker.time, "seconds") && r.Get(*signal, marker.signal, "a name")) {
         t.markers.push_back(marker);
         end = std::max(end, marker.time);
       }
@@ -137,20 +154,22 @@ void ReadTrack(Reader& r, const YAML::Node& n, TimelineTrack& t, float& end) {
   } else if (type == "audio") {
     t.type = T::Audio;
     r.Keys(n, {"name", "type", "clips"});
-    for (const YAML::Node& c : list("clips")) {
+    for (const Node& c : list("clips")) {
       TimelineAudioClip clip;
       r.Keys(c, {"start", "clip", "volume"});
       std::string path;
-      if (!c["start"] || !c["clip"]) {
+      const Node* start = c.Find("start");
+      const Node* clipNode = c.Find("clip");
+      if (!start || !clipNode) {
         r.Problem(c, "an audio clip has a start and a clip");
         continue;
       }
-      if (!r.Get(c["start"], clip.start, "seconds") || !r.Get(c["clip"], path, "an asset path"))
+      if (!r.Get(*start, clip.start, "seconds") || !r.Get(*clipNode, path, "an asset path"))
         continue;
-      if (c["volume"]) r.Get(c["volume"], clip.volume, "a volume");
+      if (const Node* volume = c.Find("volume")) r.Get(*volume, clip.volume, "a volume");
       clip.clip = Assets::Load<AudioClip>(path);
       if (!clip.clip) {
-        r.Problem(c["clip"], "audio clip '" + path + "' could not be read");
+        r.Problem(*clipNode, "audio clip '" + path + "' could not be read");
         continue;
       }
       end = std::max(end, clip.start + clip.clip->length());
@@ -159,14 +178,13 @@ void ReadTrack(Reader& r, const YAML::Node& n, TimelineTrack& t, float& end) {
     std::stable_sort(t.audio.begin(), t.audio.end(),
                      [](const auto& a, const auto& b) { return a.start < b.start; });
   } else {
-    r.Problem(n["type"], std::string("a track type is ") + kTrackTypes);
+    r.Problem(*typeNode, std::string("a track type is ") + kTrackTypes);
   }
 }
 
-std::shared_ptr<TimelineAsset> ReadTimelineUnguarded(const YAML::Node& root,
-                                                     const std::string& path) {
+std::shared_ptr<TimelineAsset> ReadTimeline(const Node& root, const std::string& path) {
   Reader r{path};
-  if (!root.IsMap()) {
+  if (!root.isMap()) {
     r.Problem(root, "a timeline is a map with a duration and tracks");
     return nullptr;
   }
@@ -175,11 +193,11 @@ std::shared_ptr<TimelineAsset> ReadTimelineUnguarded(const YAML::Node& root,
   a->assetPath = path;
   a->name = std::filesystem::path(path).stem().string();
   float end = 0;
-  if (const YAML::Node tracks = root["tracks"]) {
-    if (!tracks.IsSequence()) {
-      r.Problem(tracks, "tracks are a list");
+  if (const Node* tracks = root.Find("tracks")) {
+    if (!tracks->isList()) {
+      r.Problem(*tracks, "tracks are a list");
     } else {
-      for (const YAML::Node& n : tracks) {
+      for (const Node& n : tracks->list) {
         TimelineTrack t;
         ReadTrack(r, n, t, end);
         a->tracks.push_back(std::move(t));
@@ -187,19 +205,10 @@ std::shared_ptr<TimelineAsset> ReadTimelineUnguarded(const YAML::Node& root,
     }
   }
   a->duration = end;
-  if (const YAML::Node d = root["duration"])
-    if (r.Get(d, a->duration, "seconds") && a->duration < 0) r.Problem(d, "duration >= 0");
+  if (const Node* d = root.Find("duration"))
+    if (r.Get(*d, a->duration, "seconds") && a->duration < 0) r.Problem(*d, "duration >= 0");
   if (!r.ok) return nullptr;
   return a;
-}
-
-std::shared_ptr<TimelineAsset> ReadTimeline(const YAML::Node& root, const std::string& path) {
-  try {
-    return ReadTimelineUnguarded(root, path);
-  } catch (const YAML::Exception& e) {
-    Assets::ReportProblem(path, e.mark.line + 1, e.mark.column + 1, e.msg);
-    return nullptr;
-  }
 }
 
 SceneObject* Bound(const PlayableDirector& d, const TimelineTrack& t) {
@@ -244,14 +253,14 @@ void Pose(const TimelineTrack& t, float time, Transform& tr) {
 }  // namespace
 
 std::shared_ptr<TimelineAsset> TimelineAsset::LoadAsset(const std::string& assetPath) {
-  YAML::Node root;
+  Node root;
   if (!Assets::LoadYaml(assetPath, root)) return nullptr;
   return ReadTimeline(root, assetPath);
 }
 
 std::shared_ptr<TimelineAsset> TimelineAsset::FromYaml(std::string_view yaml,
                                                        const std::string& assetPath) {
-  YAML::Node root;
+  Node root;
   if (!Assets::ParseYaml(yaml, assetPath, root)) return nullptr;
   return ReadTimeline(root, assetPath);
 }

@@ -1,11 +1,14 @@
 #include <yaml-cpp/yaml.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <unordered_map>
 
 #include "platform/reflect/assets.h"
 
 #include "platform/core/log.h"
+#include "platform/reflect/yaml.h"
 
 namespace sd {
 
@@ -65,6 +68,39 @@ bool Assets::Cached(std::type_index type, std::string_view path, std::shared_ptr
   return !inserted;
 }
 
+bool Assets::LoadYaml(std::string_view assetPath, reflect::Value& out) {
+  if (!Exists(assetPath)) {
+    ReportProblem(assetPath, 0, 0, "missing asset");
+    return false;
+  }
+  const std::string file = FilePath(assetPath);
+  std::error_code ec;
+  if (std::filesystem::file_size(file, ec) > reflect::kMaxFileBytes) {
+    ReportProblem(assetPath, 0, 0, "the file is larger than 8 MiB");
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  if (!in && !in.eof()) {
+    ReportProblem(assetPath, 0, 0, "cannot read the file");
+    return false;
+  }
+  return ParseYaml(text, assetPath, out);
+}
+
+bool Assets::ParseYaml(std::string_view text, std::string_view assetPath, reflect::Value& out) {
+  std::vector<reflect::TextProblem> problems;
+  const bool parsed = reflect::ParseYaml(text, out, problems);
+  for (const reflect::TextProblem& p : problems)
+    ReportProblem(assetPath, p.mark.line, p.mark.column, p.message);
+  return parsed && problems.empty();
+}
+
+void Assets::ReportProblem(std::string_view assetPath, const reflect::Value& at,
+                           std::string_view message) {
+  ReportProblem(assetPath, at.mark.line, at.mark.column, message);
+}
+
 bool Assets::LoadYaml(std::string_view assetPath, YAML::Node& out) {
   if (!Exists(assetPath)) {
     ReportProblem(assetPath, 0, 0, "missing asset");
@@ -72,16 +108,6 @@ bool Assets::LoadYaml(std::string_view assetPath, YAML::Node& out) {
   }
   try {
     out = YAML::LoadFile(FilePath(assetPath));
-  } catch (const YAML::Exception& e) {
-    ReportProblem(assetPath, e.mark.line + 1, e.mark.column + 1, e.msg);
-    return false;
-  }
-  return true;
-}
-
-bool Assets::ParseYaml(std::string_view text, std::string_view assetPath, YAML::Node& out) {
-  try {
-    out = YAML::Load(std::string(text));
   } catch (const YAML::Exception& e) {
     ReportProblem(assetPath, e.mark.line + 1, e.mark.column + 1, e.msg);
     return false;

@@ -2,12 +2,14 @@
 // The asset cache: files under <content dir>/assets, named by their path below it
 // ("animators/teacher.yaml"), loaded once per type and path and shared by every user.
 
-#include <yaml-cpp/yaml.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
 #include <typeindex>
+
+#include <yaml-cpp/yaml.h>
+
+#include "platform/reflect/value.h"
 
 namespace sd {
 
@@ -24,12 +26,17 @@ class Assets {
   // Logs "FILE:LINE:COLUMN: message" for a problem in an asset (line 0: no position).
   static void ReportProblem(std::string_view assetPath, int line, int column,
                             std::string_view message);
-  // Reads a YAML asset; a missing file or a syntax error is reported and gives false.
-  static bool LoadYaml(std::string_view assetPath, YAML::Node& out);
+  // Reads a YAML asset; a missing file or any problem of its text (syntax, limits, anchors,
+  // duplicate keys) is reported and gives false.
+  static bool LoadYaml(std::string_view assetPath, reflect::Value& out);
   // The same for an asset given as text (tests, generated assets), reported under assetPath.
-  static bool ParseYaml(std::string_view text, std::string_view assetPath, YAML::Node& out);
-  // Reports a problem at a node of a YAML asset.
+  static bool ParseYaml(std::string_view text, std::string_view assetPath, reflect::Value& out);
+  // The same as YAML nodes, for the readers not yet moved to reflect::Value.
+  static bool LoadYaml(std::string_view assetPath, YAML::Node& out);
   static void ReportProblem(std::string_view assetPath, const YAML::Node& at,
+                            std::string_view message);
+  // Reports a problem at a value of a YAML asset.
+  static void ReportProblem(std::string_view assetPath, const reflect::Value& at,
                             std::string_view message);
 
   // T provides `static std::shared_ptr<T> LoadAsset(const std::string& assetPath)` that

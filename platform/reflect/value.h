@@ -31,6 +31,7 @@ struct Value {
 
   Type type = Type::Null;
   bool quoted = false;                             // a scalar written in quotes is always a string
+  uint8_t tag = 0;                                 // 1 + its index in YamlOptions::tags; 0: none
   std::string scalar;                              // the text of a scalar
   std::vector<Value> list;                         // a sequence
   std::vector<std::pair<std::string, Value>> map;  // a mapping, in file order

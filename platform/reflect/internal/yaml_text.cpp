@@ -1,265 +1,160 @@
 #include "platform/reflect/internal/yaml_text.h"
 
 #include <fmt/format.h>
-#include <yaml-cpp/eventhandler.h>
-#include <yaml-cpp/exceptions.h>
-#include <yaml-cpp/mark.h>
-#include <yaml-cpp/parser.h>
+#include <yaml.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
-#include <sstream>
 #include <unordered_set>
 
-namespace sd::reflect::internal {
+namespace sd::reflect {
 
 namespace {
 
-// Follows the structure of block and flow YAML closely enough to bound its nesting from above:
-// every `- `, `? ` and block key opens at most one collection, every bracket one, and a
-// `key: value` pair inside a flow sequence one more (an implicit single-pair map). Quoted
-// scalars, block scalars and comments are skipped, since they hold no structure.
-class DepthScanner {
- public:
-  DepthScanner(std::string_view text, int maxDepth) : text_(text), maxDepth_(maxDepth) {}
+Mark ToMark(const yaml_mark_t& m) {
+  return {int(m.line) + 1, int(m.column) + 1};
+}
 
-  Mark Run() {
-    size_t start = 0;
-    if (text_.substr(0, 3) == "\xEF\xBB\xBF") start = 3;
-    while (start <= text_.size() && !found_.line) {
-      size_t end = text_.find_first_of("\r\n", start);
-      if (end == std::string_view::npos) end = text_.size();
-      ++line_;
-      ScanLine(text_.substr(start, end - start));
-      if (end == text_.size()) break;
-      start = end + (text_.substr(end, 2) == "\r\n" ? 2 : 1);
+// The position of byte `offset`, for problems the parser gives as an offset (bad encoding).
+Mark MarkAt(std::string_view text, size_t offset) {
+  offset = std::min(offset, text.size());
+  Mark m{1, 1};
+  for (size_t i = 0; i < offset; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      ++m.line;
+      m.column = 1;
+    } else if ((c & 0xC0) != 0x80) {  // columns count characters, not continuation bytes
+      ++m.column;
     }
-    return found_;
+  }
+  return m;
+}
+
+// The parser and its event, released on every path out.
+class EventParser {
+ public:
+  explicit EventParser(std::string_view text) {
+    yaml_parser_initialize(&parser_);
+    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()),
+                                 text.size());
+    yaml_parser_set_encoding(&parser_, YAML_UTF8_ENCODING);
+  }
+  ~EventParser() {
+    if (haveEvent_) yaml_event_delete(&event_);
+    yaml_parser_delete(&parser_);
+  }
+  EventParser(const EventParser&) = delete;
+  EventParser& operator=(const EventParser&) = delete;
+
+  // The next event, or null when the text is not YAML from here on.
+  const yaml_event_t* Next() {
+    if (haveEvent_) yaml_event_delete(&event_);
+    haveEvent_ = yaml_parser_parse(&parser_, &event_) != 0;
+    return haveEvent_ ? &event_ : nullptr;
+  }
+
+  // What went wrong, in our words where the parser's are obscure.
+  TextProblem Error(std::string_view text) const {
+    if (parser_.error == YAML_READER_ERROR)
+      return {MarkAt(text, parser_.problem_offset), "the file is not UTF-8 text"};
+    if (parser_.error == YAML_MEMORY_ERROR) return {{1, 1}, "out of memory while parsing"};
+    const std::string problem = parser_.problem ? parser_.problem : "unknown error";
+    const std::string context = parser_.context ? parser_.context : "";
+    static const std::pair<const char*, const char*> kWords[] = {
+        {"did not find expected '-' indicator", "end of sequence not found"},
+        {"did not find expected key", "end of map not found"},
+        {"did not find expected ',' or ']'", "end of flow sequence not found"},
+        {"did not find expected ',' or '}'", "end of flow map not found"},
+        {"did not find expected node content", "a value is missing"},
+    };
+    std::string message = problem;
+    for (auto& [theirs, ours] : kWords)
+      if (problem == theirs) message = ours;
+    if (message == problem && !context.empty()) message += " (" + context + ")";
+    Mark mark = ToMark(parser_.problem_mark);
+    return {mark, "invalid YAML: " + message};
   }
 
  private:
-  struct Block {
-    size_t col;
-    char kind;  // 's' sequence, 'm' map
-  };
-  struct Flow {
-    char kind;  // '[' or '{'
-    bool implicitMap;
-  };
-
-  static bool Space(char c) { return c == ' ' || c == '\t'; }
-  static bool EndsToken(std::string_view l, size_t p) { return p >= l.size() || Space(l[p]); }
-
-  int Depth() const {
-    int d = int(block_.size());
-    for (const Flow& f : flow_) d += 1 + (f.implicitMap ? 1 : 0);
-    return d;
-  }
-  bool Check(size_t col) {
-    if (!found_.line && Depth() > maxDepth_) found_ = {line_, int(col) + 1};
-    return found_.line != 0;
-  }
-
-  void OpenBlock(char kind, size_t col, bool mayContinue) {
-    if (mayContinue) {
-      // A key at the column of a sequence closes it (the sequence was the previous key's value).
-      if (kind == 'm')
-        while (!block_.empty() && block_.back().col == col && block_.back().kind == 's')
-          block_.pop_back();
-      if (!block_.empty() && block_.back().col == col && block_.back().kind == kind) return;
-    }
-    block_.push_back({col, kind});
-    Check(col);
-  }
-
-  // Continues a quoted scalar opened with quote_; returns the position after it (or the end of
-  // the line, with quote_ still set, when it goes on).
-  size_t SkipQuoted(std::string_view l, size_t p) {
-    while (p < l.size()) {
-      const char c = l[p];
-      if (quote_ == '"' && c == '\\') {
-        p += 2;
-        continue;
-      }
-      if (c == quote_) {
-        if (quote_ == '\'' && p + 1 < l.size() && l[p + 1] == '\'') {
-          p += 2;
-          continue;
-        }
-        quote_ = 0;
-        return p + 1;
-      }
-      ++p;
-    }
-    return l.size();
-  }
-
-  void ScanFlow(std::string_view l, size_t p) {
-    bool tokenStart = true;
-    while (p < l.size() && !found_.line) {
-      const char c = l[p];
-      if (Space(c)) {
-        tokenStart = true;
-        ++p;
-      } else if (c == '#' && (p == 0 || Space(l[p - 1]))) {
-        return;
-      } else if (tokenStart && (c == '"' || c == '\'')) {
-        quote_ = c;
-        p = SkipQuoted(l, p + 1);
-        tokenStart = false;
-        if (quote_) return;
-      } else if (c == '[' || c == '{') {
-        flow_.push_back({c, false});
-        Check(p);
-        ++p;
-        tokenStart = true;
-      } else if (c == ']' || c == '}') {
-        if (!flow_.empty()) flow_.pop_back();
-        ++p;
-        tokenStart = false;
-        if (flow_.empty()) return;  // back in block context; the rest is not structure
-      } else if (c == ',') {
-        if (!flow_.empty()) flow_.back().implicitMap = false;
-        ++p;
-        tokenStart = true;
-      } else if (c == ':' || (c == '?' && tokenStart)) {
-        if (!flow_.empty() && flow_.back().kind == '[' && !flow_.back().implicitMap) {
-          flow_.back().implicitMap = true;
-          Check(p);
-        }
-        ++p;
-        tokenStart = true;
-      } else {
-        ++p;
-        tokenStart = false;
-      }
-    }
-  }
-
-  // A node in block context starting at p; `keyAllowed` is false for the value after a key.
-  void ScanNode(std::string_view l, size_t p, bool keyAllowed) {
-    while (p < l.size() && Space(l[p])) ++p;
-    // Anchors, tags and aliases before the node.
-    while (p < l.size() && (l[p] == '&' || l[p] == '!' || l[p] == '*')) {
-      while (p < l.size() && !Space(l[p])) ++p;
-      while (p < l.size() && Space(l[p])) ++p;
-    }
-    if (p >= l.size() || l[p] == '#') return;
-    const char c = l[p];
-    if (c == '[' || c == '{') return ScanFlow(l, p);
-    if (c == '|' || c == '>') {
-      blockScalarOver_ = block_.empty() ? -1 : int(block_.back().col);
-      return;
-    }
-    size_t q = p;
-    if (c == '"' || c == '\'') {
-      quote_ = c;
-      q = SkipQuoted(l, p + 1);
-      if (quote_) return;
-    }
-    for (; q < l.size(); ++q) {
-      if (l[q] == '#' && q > 0 && Space(l[q - 1])) return;
-      if (l[q] == ':' && EndsToken(l, q + 1)) break;
-    }
-    if (q >= l.size() || !keyAllowed) return;
-    OpenBlock('m', p, true);
-    ScanNode(l, q + 1, false);
-  }
-
-  void ScanLine(std::string_view l) {
-    size_t p = 0;
-    if (quote_) {
-      p = SkipQuoted(l, 0);
-      if (!quote_ && !flow_.empty()) ScanFlow(l, p);
-      return;
-    }
-    size_t indent = 0;
-    while (indent < l.size() && l[indent] == ' ') ++indent;
-    if (blockScalarOver_ >= -1) {
-      if (indent == l.size() || int(indent) > blockScalarOver_) return;
-      blockScalarOver_ = -2;
-    }
-    if (!flow_.empty()) return ScanFlow(l, 0);
-    p = indent;
-    while (p < l.size() && Space(l[p])) ++p;
-    if (p >= l.size() || l[p] == '#') return;
-    if (p == 0 && (l.substr(0, 3) == "---" || l.substr(0, 3) == "...") && EndsToken(l, 3)) {
-      block_.clear();
-      return ScanNode(l, 3, false);
-    }
-    if (p == 0 && l[0] == '%') return;
-    while (!block_.empty() && block_.back().col > p) block_.pop_back();
-    bool first = true;
-    while (p < l.size() && (l[p] == '-' || l[p] == '?') && EndsToken(l, p + 1)) {
-      OpenBlock(l[p] == '-' ? 's' : 'm', p, first);
-      if (found_.line) return;
-      first = false;
-      ++p;
-      while (p < l.size() && Space(l[p])) ++p;
-    }
-    ScanNode(l, p, true);
-  }
-
-  std::string_view text_;
-  int maxDepth_;
-  int line_ = 0;
-  Mark found_;
-  std::vector<Block> block_;
-  std::vector<Flow> flow_;
-  char quote_ = 0;
-  int blockScalarOver_ = -2;  // >= -1: lines indented more than this belong to a block scalar
+  yaml_parser_t parser_;
+  yaml_event_t event_;
+  bool haveEvent_ = false;
 };
 
-Mark ToMark(const YAML::Mark& m) {
-  if (m.is_null() || m.line < 0) return {};
-  return {m.line + 1, m.column + 1};
+bool IsNullText(std::string_view s) {
+  return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL";
 }
 
-class TreeBuilder final : public YAML::EventHandler {
+class TreeBuilder {
  public:
-  TreeBuilder(Value& root, std::vector<TextProblem>& problems) : root_(root), problems_(problems) {}
+  TreeBuilder(Value& root, std::vector<TextProblem>& problems, const YamlOptions& options)
+      : root_(root), problems_(problems), options_(options) {}
 
-  void OnDocumentStart(const YAML::Mark& m) override {
-    if (++documents_ == 2) Report(ToMark(m), "a file holds one YAML document");
+  // False when the tree could not be built; the problem is reported.
+  bool Run(std::string_view text) {
+    EventParser parser(text);
+    int documents = 0;
+    while (const yaml_event_t* e = parser.Next()) {
+      switch (e->type) {
+        case YAML_STREAM_END_EVENT:
+          return true;
+        case YAML_DOCUMENT_START_EVENT:
+          // The rest of the file is not read: it would be ignored by every user anyway.
+          if (++documents == 2) {
+            Report(ToMark(e->start_mark), "a file holds one YAML document");
+            return true;
+          }
+          break;
+        case YAML_ALIAS_EVENT: {
+          Value v;
+          v.mark = ToMark(e->start_mark);
+          Report(v.mark, "anchors and aliases are not allowed");
+          Add(std::move(v), false);
+          break;
+        }
+        case YAML_SCALAR_EVENT: {
+          const auto& s = e->data.scalar;
+          const std::string_view chars(reinterpret_cast<const char*>(s.value), s.length);
+          const bool plain = s.style == YAML_PLAIN_SCALAR_STYLE;
+          Value v;
+          v.mark = ToMark(e->start_mark);
+          if (!(plain && !s.tag && IsNullText(chars))) {
+            v.type = Value::Type::Scalar;
+            v.scalar.assign(chars);
+            v.quoted = !plain;
+          }
+          Properties(v, s.anchor, s.tag);
+          Add(std::move(v), false);
+          break;
+        }
+        case YAML_SEQUENCE_START_EVENT:
+        case YAML_MAPPING_START_EVENT: {
+          const bool list = e->type == YAML_SEQUENCE_START_EVENT;
+          Value v;
+          v.type = list ? Value::Type::List : Value::Type::Map;
+          v.mark = ToMark(e->start_mark);
+          Properties(v, list ? e->data.sequence_start.anchor : e->data.mapping_start.anchor,
+                     list ? e->data.sequence_start.tag : e->data.mapping_start.tag);
+          if (int(stack_.size()) >= kMaxDepth) {
+            TooDeep(v.mark);
+            return false;
+          }
+          Add(std::move(v), true);
+          break;
+        }
+        case YAML_SEQUENCE_END_EVENT:
+        case YAML_MAPPING_END_EVENT:
+          if (!stack_.empty()) stack_.pop_back();
+          break;
+        default:
+          break;
+      }
+    }
+    problems_.push_back(parser.Error(text));
+    return false;
   }
-  void OnDocumentEnd() override {}
-  void OnNull(const YAML::Mark& m, YAML::anchor_t anchor) override {
-    Value v;
-    v.mark = ToMark(m);
-    Properties(v.mark, "?", anchor);
-    Add(std::move(v), false);
-  }
-  void OnAlias(const YAML::Mark& m, YAML::anchor_t) override {
-    Value v;
-    v.mark = ToMark(m);
-    Report(v.mark, "anchors and aliases are not allowed");
-    Add(std::move(v), false);
-  }
-  void OnScalar(const YAML::Mark& m, const std::string& tag, YAML::anchor_t anchor,
-                const std::string& text) override {
-    // The parser tags plain scalars "?" and quoted ones "!".
-    Value v = Value::Scalar(text, tag != "?");
-    v.mark = ToMark(m);
-    Properties(v.mark, tag == "!" ? "?" : tag, anchor);
-    Add(std::move(v), false);
-  }
-  void OnSequenceStart(const YAML::Mark& m, const std::string& tag, YAML::anchor_t anchor,
-                       YAML::EmitterStyle::value) override {
-    Value v;
-    v.type = Value::Type::List;
-    v.mark = ToMark(m);
-    Properties(v.mark, tag, anchor);
-    Add(std::move(v), true);
-  }
-  void OnSequenceEnd() override { Close(); }
-  void OnMapStart(const YAML::Mark& m, const std::string& tag, YAML::anchor_t anchor,
-                  YAML::EmitterStyle::value) override {
-    Value v;
-    v.type = Value::Type::Map;
-    v.mark = ToMark(m);
-    Properties(v.mark, tag, anchor);
-    Add(std::move(v), true);
-  }
-  void OnMapEnd() override { Close(); }
 
  private:
   struct Frame {
@@ -273,9 +168,26 @@ class TreeBuilder final : public YAML::EventHandler {
 
   void Report(Mark mark, std::string message) { problems_.push_back({mark, std::move(message)}); }
 
-  void Properties(Mark mark, const std::string& tag, YAML::anchor_t anchor) {
-    if (anchor != YAML::NullAnchor) Report(mark, "anchors and aliases are not allowed");
-    if (!tag.empty() && tag != "?") Report(mark, "YAML tags are not allowed");
+  // A file too deep is refused as a whole: what else it holds is not looked at.
+  void TooDeep(Mark mark) {
+    problems_.resize(first_);
+    Report(mark, fmt::format("nesting deeper than {}", kMaxDepth));
+  }
+
+  void Properties(Value& v, const yaml_char_t* anchor, const yaml_char_t* tag) {
+    if (anchor) Report(v.mark, "anchors and aliases are not allowed");
+    if (!tag) return;
+    const std::string_view name(reinterpret_cast<const char*>(tag));
+    size_t i = 0;
+    for (std::string_view known : options_.tags) {
+      if (known == name) {
+        v.tag = uint8_t(i + 1);
+        return;
+      }
+      ++i;
+    }
+    Report(v.mark, options_.tags.size() ? fmt::format("unknown tag '{}'", name)
+                                        : std::string("YAML tags are not allowed"));
   }
 
   Value* Scratch(Value&& v) {
@@ -337,59 +249,95 @@ class TreeBuilder final : public YAML::EventHandler {
     Frame frame;
     frame.value = placed;
     stack_.push_back(std::move(frame));
-    if (int(stack_.size()) > kMaxDepth && !depthReported_) {
-      depthReported_ = true;
-      Report(placed->mark, fmt::format("nesting deeper than {}", kMaxDepth));
-    }
-  }
-
-  void Close() {
-    if (!stack_.empty()) stack_.pop_back();
   }
 
   Value& root_;
   std::vector<TextProblem>& problems_;
+  const size_t first_ = problems_.size();
+  const YamlOptions& options_;
   std::vector<Frame> stack_;
   std::vector<std::unique_ptr<Value>> scratch_;
-  int documents_ = 0;
   bool haveRoot_ = false;
-  bool depthReported_ = false;
 };
 
 }  // namespace
 
 Mark ScanDepth(std::string_view text, int maxDepth) {
-  return DepthScanner(text, maxDepth).Run();
+  EventParser parser(text);
+  int depth = 0;
+  while (const yaml_event_t* e = parser.Next()) {
+    switch (e->type) {
+      case YAML_SEQUENCE_START_EVENT:
+      case YAML_MAPPING_START_EVENT:
+        if (++depth > maxDepth) return ToMark(e->start_mark);
+        break;
+      case YAML_SEQUENCE_END_EVENT:
+      case YAML_MAPPING_END_EVENT:
+        --depth;
+        break;
+      case YAML_STREAM_END_EVENT:
+        return {};
+      default:
+        break;
+    }
+  }
+  return {};
 }
 
-bool ParseYaml(std::string_view text, Value& out, std::vector<TextProblem>& problems) {
+bool ScalarAs(const Value& v, double& out) {
+  return ParseFloat(v, out);
+}
+
+bool ScalarAs(const Value& v, float& out) {
+  double d;
+  if (!ParseFloat(v, d) || std::abs(d) > double(std::numeric_limits<float>::max())) return false;
+  out = float(d);
+  return true;
+}
+
+bool ScalarAs(const Value& v, int64_t& out) {
+  return ParseInt(v, out);
+}
+
+bool ScalarAs(const Value& v, int& out) {
+  int64_t i;
+  if (!ParseInt(v, i) || i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+    return false;
+  out = int(i);
+  return true;
+}
+
+bool ScalarAs(const Value& v, bool& out) {
+  return ParseBool(v, out);
+}
+
+bool ScalarAs(const Value& v, std::string& out) {
+  if (v.isNull()) {
+    out.clear();
+    return true;
+  }
+  if (!v.isScalar()) return false;
+  out = v.scalar;
+  return true;
+}
+
+bool ParseYaml(std::string_view text, Value& out, std::vector<TextProblem>& problems,
+               const YamlOptions& options) {
   out = Value{};
   if (text.size() > kMaxFileBytes) {
     problems.push_back({{}, "the file is larger than 8 MiB"});
     return false;
   }
-  // The parser guesses UTF-16 and UTF-32 from byte patterns; the depth scan reads UTF-8 only.
-  if (text.find('\0') != std::string_view::npos || text.substr(0, 2) == "\xFE\xFF" ||
-      text.substr(0, 2) == "\xFF\xFE") {
+  // UTF-16 and UTF-32 text is refused here rather than guessed at from its byte patterns.
+  if (text.substr(0, 2) == "\xFE\xFF" || text.substr(0, 2) == "\xFF\xFE") {
     problems.push_back({{1, 1}, "the file is not UTF-8 text"});
     return false;
   }
-  if (Mark deep = ScanDepth(text); deep.line) {
-    problems.push_back({deep, fmt::format("nesting deeper than {}", kMaxDepth)});
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    problems.push_back({MarkAt(text, nul), "the file is not UTF-8 text"});
     return false;
   }
-  std::istringstream in{std::string(text)};
-  try {
-    YAML::Parser parser(in);
-    TreeBuilder builder(out, problems);
-    if (parser.HandleNextDocument(builder)) parser.HandleNextDocument(builder);
-  } catch (const YAML::Exception& e) {
-    Mark mark = ToMark(e.mark);
-    if (!mark.line) mark = {1, 1};
-    problems.push_back({mark, "invalid YAML: " + e.msg});
-    return false;
-  }
-  return true;
+  return TreeBuilder(out, problems, options).Run(text);
 }
 
-}  // namespace sd::reflect::internal
+}  // namespace sd::reflect
