@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "platform/physics/physics.h"
 #include "platform/reflect/registry.h"
 
@@ -81,11 +83,59 @@ struct Freer {
 template <class T>
 using Owned = std::unique_ptr<T, Freer>;
 
+// Bounds on what a bake takes. The grid is what costs memory and time (about 60 bytes per cell
+// through the build), so a surface may span at most kMaxCellsPerAxis cells either way and
+// kMaxCells in all: 2048 x 2048 cells is 340 m square at the default voxel size.
+constexpr double kMaxCellsPerAxis = 4096;
+constexpr double kMaxCells = 2048.0 * 2048.0;
+constexpr float kMinVoxel = 0.02f, kMaxVoxel = 10.0f;
+constexpr float kMaxAgentSize = 100.0f;  // radius, height and climb, metres
+
+// Why these settings and this geometry cannot be baked; empty when they can.
+std::string Refusal(const std::vector<float>& verts, const NavMeshSurface& s, float cs,
+                    int cells[2]) {
+  const std::pair<const char*, float> sizes[] = {
+      {"agentRadius", s.agentRadius}, {"agentHeight", s.agentHeight}, {"agentClimb", s.agentClimb}};
+  for (auto [name, v] : sizes)
+    if (!(v >= 0 && v <= kMaxAgentSize))
+      return fmt::format("{} {} is outside 0 to {} metres", name, v, kMaxAgentSize);
+  if (!std::isfinite(s.agentSlope)) return "agentSlope is not a number";
+  if (!(s.voxelSize <= kMaxVoxel))
+    return fmt::format("voxelSize {} is outside {} to {} metres", s.voxelSize, kMinVoxel,
+                       kMaxVoxel);
+  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (size_t i = 0; i < verts.size(); ++i) {
+    if (!std::isfinite(verts[i])) return "a collider has a position or size that is not finite";
+    lo[i % 3] = std::min(lo[i % 3], double(verts[i]));
+    hi[i % 3] = std::max(hi[i % 3], double(verts[i]));
+  }
+  // In double: the extent of float coordinates may itself overflow a float.
+  const double w = std::floor((hi[0] - lo[0]) / cs + 0.5),
+               h = std::floor((hi[2] - lo[2]) / cs + 0.5);
+  if (w > kMaxCellsPerAxis || h > kMaxCellsPerAxis || w * h > kMaxCells)
+    return fmt::format(
+        "its colliders span {:.0f} x {:.0f} cells of {} m, more than a bake takes ({:.0f} per "
+        "side, {:.0f} in all); give it a larger voxelSize or fewer colliders",
+        w, h, cs, kMaxCellsPerAxis, kMaxCells);
+  // Heights above the grid's few thousand layers are clipped, but their cell numbers must
+  // still fit an int on the way.
+  if ((hi[1] - lo[1]) / (cs * 0.5) > 1e8)
+    return fmt::format("its colliders are {} m tall", hi[1] - lo[1]);
+  // A flat (zero-width) extent still needs one cell to rasterise into.
+  cells[0] = std::max(1, int(w));
+  cells[1] = std::max(1, int(h));
+  return {};
+}
+
 bool Build(const std::vector<float>& verts, const std::vector<int>& tris, const NavMeshSurface& s,
-           std::vector<unsigned char>& out) {
+           std::vector<unsigned char>& out, std::string& why) {
   rcContext ctx(false);
   rcConfig cfg{};
-  cfg.cs = std::max(s.voxelSize, 0.02f);
+  cfg.cs = std::max(s.voxelSize, kMinVoxel);
+  int cells[2] = {0, 0};
+  why = Refusal(verts, s, cfg.cs, cells);
+  if (!why.empty()) return false;
+  why = "no walkable area";
   cfg.ch = cfg.cs * 0.5f;
   cfg.walkableSlopeAngle = std::clamp(s.agentSlope, 0.0f, 89.0f);
   cfg.walkableHeight = int(std::ceil(std::max(s.agentHeight, 0.1f) / cfg.ch));
@@ -100,7 +150,8 @@ bool Build(const std::vector<float>& verts, const std::vector<int>& tris, const 
   cfg.detailSampleMaxError = cfg.ch;
   const int nv = int(verts.size() / 3), nt = int(tris.size() / 3);
   rcCalcBounds(verts.data(), nv, cfg.bmin, cfg.bmax);
-  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  cfg.width = cells[0];
+  cfg.height = cells[1];
 
   Owned<rcHeightfield> solid(rcAllocHeightfield());
   if (!rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
@@ -165,6 +216,11 @@ bool Build(const std::vector<float>& verts, const std::vector<int>& tris, const 
 
 using navigation_detail::Mesh;
 
+// Detour's queries have no meaning for points that are not finite; they go no further.
+static bool Finite(Vec3 p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 // ---- NavigationSystem ----
 
 NavigationSystem::NavigationSystem() {
@@ -219,8 +275,10 @@ bool NavigationSystem::Bake(const std::string& key) {
     auto mesh = std::make_shared<Mesh>();
     mesh->hash = h;
     ++bakes_;
-    if (!navigation_detail::Build(verts, tris, settings, mesh->data) || !mesh->Open()) {
-      Log::Error("Navigation: the walkable geometry of '{}' gives no navigation mesh", key);
+    std::string why;
+    if (!navigation_detail::Build(verts, tris, settings, mesh->data, why) || !mesh->Open()) {
+      Log::Error("Navigation: the surface '{}' of '{}' cannot be baked: {}",
+                 surfaces.front()->gameObject().path(), key, why);
       return false;
     }
     mesh->extents[0] = mesh->extents[2] = std::max(2.0f, settings.agentRadius * 4);
@@ -236,7 +294,7 @@ bool NavigationSystem::hasMesh() const {
 }
 
 bool NavigationSystem::SamplePosition(Vec3 position, Vec3& hit, float maxDistance) const {
-  if (!current_) return false;
+  if (!current_ || !Finite(position) || !std::isfinite(maxDistance)) return false;
   float ext[3] = {maxDistance, maxDistance, maxDistance};
   Vec3 p;
   if (!current_->Nearest(position, p, ext)) return false;
@@ -247,7 +305,7 @@ bool NavigationSystem::SamplePosition(Vec3 position, Vec3& hit, float maxDistanc
 
 bool NavigationSystem::CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const {
   corners.clear();
-  if (!current_) return false;
+  if (!current_ || !Finite(from) || !Finite(to)) return false;
   Vec3 a, b;
   dtPolyRef ra = current_->Nearest(from, a), rb = current_->Nearest(to, b);
   if (!ra || !rb) return false;
@@ -317,7 +375,7 @@ bool NavMeshAgent::Locate() {
 }
 
 void NavMeshAgent::SetDestination(Vec3 target) {
-  if (!std::isfinite(target.x) || !std::isfinite(target.y) || !std::isfinite(target.z)) {
+  if (!Finite(target)) {
     Log::Error("NavMeshAgent: '{}' was given an invalid destination", gameObject().path());
     ResetPath();
     return;
@@ -377,7 +435,7 @@ bool NavMeshAgent::Warp(Vec3 position) {
   NavigationSystem* n = NavigationSystem::Current();
   Mesh* m = n ? n->mesh() : nullptr;
   Vec3 on;
-  dtPolyRef ref = m ? m->Nearest(position, on) : 0;
+  dtPolyRef ref = m && Finite(position) ? m->Nearest(position, on) : 0;
   if (!ref) {
     Log::Error("NavMeshAgent: '{}' cannot be placed off the navigation mesh", gameObject().path());
     return false;

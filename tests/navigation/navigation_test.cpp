@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
 #include "platform/reflect/registry.h"
@@ -140,6 +143,82 @@ TEST(Navigation, WarpJumpsToTheMesh) {
   EXPECT_NEAR(glm::distance(agent.transform().position(), Vec3(6, 0, 6)), 0, 0.1f);
   EXPECT_FALSE(agent.Warp({60, 0, 6}));
 }
+
+// Surfaces the bake must refuse with a logged reason rather than hand to Recast: degenerate or
+// non-finite settings and geometry, and grids past the bake's bounds.
+struct Unbakeable {
+  const char* name;
+  Vec3 scale;
+  Vec3 size;
+  std::function<void(NavMeshSurface&)> tune;
+  const char* reason;
+};
+
+class BakeRefuses : public testing::TestWithParam<Unbakeable> {};
+
+TEST_P(BakeRefuses, WithALoggedErrorAndNoMesh) {
+  const Unbakeable& u = GetParam();
+  PhysicsWorld physics;
+  NavigationSystem navigation;
+  Engine engine;
+  CaptureSink log;
+  CodeSceneSource scenes;
+  engine.AddSystem(&physics);
+  engine.AddSystem(&navigation);
+  scenes.AddScene("Bad", [&](Scene& s) {
+    SceneObject& g = s.CreateObject("G");
+    g.transform().SetLocalScale(u.scale);
+    g.AddComponent<BoxCollider>().SetSize(u.size);
+    u.tune(g.AddComponent<NavMeshSurface>());
+  });
+  engine.SetSceneSource(&scenes);
+  ASSERT_TRUE(engine.LoadSceneNow("Bad"));
+  EXPECT_FALSE(navigation.hasMesh());
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_THAT(log.Errors()[0],
+              testing::HasSubstr("Navigation: the surface 'G' of 'Bad' cannot be baked: "));
+  EXPECT_THAT(log.Errors()[0], testing::HasSubstr(u.reason));
+  Vec3 hit;
+  EXPECT_FALSE(navigation.SamplePosition({0, 0, 0}, hit, 5));
+  engine.RemoveSystem(&navigation);
+  engine.RemoveSystem(&physics);
+}
+
+const auto kAsIs = [](NavMeshSurface&) {};
+INSTANTIATE_TEST_SUITE_P(
+    Navigation, BakeRefuses,
+    testing::Values(
+        Unbakeable{"FlattenedBox", {10, 1, 0}, {1, 1, 1}, kAsIs, "no walkable area"},
+        Unbakeable{"HugeBox", {1, 1, 1}, {1e30f, 1, 1e30f}, kAsIs, "more than a bake takes"},
+        Unbakeable{"HugeScale", {100000, 1, 100000}, {1, 1, 1}, kAsIs, "more than a bake takes"},
+        Unbakeable{"LongerThanAnAxisMay",
+                   {1, 1, 1},
+                   {4200, 1, 20},
+                   [](NavMeshSurface& s) { s.voxelSize = 1; },
+                   "4200 x 20 cells"},
+        Unbakeable{"FarTooTall", {1, 1, 1}, {20, 1e30f, 20}, kAsIs, "m tall"},
+        Unbakeable{"InfiniteCollider", {1, 1, 1}, {20, 1, INFINITY}, kAsIs, "not finite"},
+        Unbakeable{"HugeVoxel",
+                   {1, 1, 1},
+                   {20, 1, 20},
+                   [](NavMeshSurface& s) { s.voxelSize = 3e38f; },
+                   "voxelSize"},
+        Unbakeable{"NanVoxel",
+                   {1, 1, 1},
+                   {20, 1, 20},
+                   [](NavMeshSurface& s) { s.voxelSize = NAN; },
+                   "voxelSize"},
+        Unbakeable{"HugeAgent",
+                   {1, 1, 1},
+                   {20, 1, 20},
+                   [](NavMeshSurface& s) { s.agentRadius = 1e30f; },
+                   "agentRadius"},
+        Unbakeable{"NanSlope",
+                   {1, 1, 1},
+                   {20, 1, 20},
+                   [](NavMeshSurface& s) { s.agentSlope = NAN; },
+                   "agentSlope"}),
+    [](const testing::TestParamInfo<Unbakeable>& i) { return std::string(i.param.name); });
 
 TEST(NavigationRegistration, AgentFields) {
   reflect::Registry r;
