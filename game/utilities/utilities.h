@@ -1,5 +1,6 @@
 #pragma once
-// game/utilities: small scene tools: spinning fans, the sprite trail, the frame-rate counter, the sound-effect player, the shadow and collider tools.
+// game/utilities: small scene tools: spinning fans, the sprite trail, the frame-rate counter, the
+// sound-effect player, the shadow and collider tools.
 //
 // Depends on: platform render, audio, ui, physics only.
 // In the frame: Update.
