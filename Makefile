@@ -1,5 +1,5 @@
 # The two commands a new user needs: `make run` and `make test`.
-.PHONY: deps configure build run test bench asan format
+.PHONY: deps configure build run test bench asan format art
 JOBS ?= $(shell nproc)
 
 deps:
@@ -29,3 +29,7 @@ asan: deps
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+# Regenerates the committed models, pictures and sounds (tools/artgen/README.md).
+art:
+	python3 tools/artgen/artgen.py
