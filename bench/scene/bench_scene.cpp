@@ -3,6 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/reflect/reflect.h"
@@ -100,6 +104,28 @@ void BM_InstantiateScene(benchmark::State& state) {
   state.counters["objects"] = double(state.range(0));
 }
 BENCHMARK(BM_InstantiateScene)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The scene list of a content folder: reading it should grow with its length, not its square.
+void BM_ReadSceneList(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "sd-bench-XXXXXX").string();
+  const fs::path dir = ::mkdtemp(pattern.data());
+  {
+    std::ofstream list(dir / "scenes.yaml");
+    for (int i = 0; i < state.range(0); ++i) list << "- Scene" << i << "\n";
+  }
+  reflect::Registry registry;
+  RegisterBenchTypes(registry);
+  for (auto _ : state) {
+    reflect::Content content(registry, dir);
+    if (content.sceneNames().size() != size_t(state.range(0)))
+      state.SkipWithError("the scene list was not read");
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  state.counters["names"] = double(state.range(0));
+}
+BENCHMARK(BM_ReadSceneList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

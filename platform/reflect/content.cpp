@@ -106,8 +106,7 @@ Content::Content(const Registry& registry) : registry_(registry) {}
 Content::~Content() = default;
 
 void Content::AddScene(std::string name, std::string yaml) {
-  if (std::find(sceneNames_.begin(), sceneNames_.end(), name) == sceneNames_.end())
-    sceneNames_.push_back(name);
+  if (sceneIndex_.emplace(name, int(sceneNames_.size())).second) sceneNames_.push_back(name);
   memoryFiles_[FileOf(Kind::Scene, name)] = std::move(yaml);
   ClearCache();
 }
@@ -135,6 +134,9 @@ bool Content::ReadText(const std::string& file, std::string& text) const {
     return true;
   }
   if (dir_.empty()) return false;
+  // A folder opens like an empty file; it is not one.
+  std::error_code ec;
+  if (!fs::is_regular_file(dir_ / file, ec)) return false;
   std::ifstream in(dir_ / file, std::ios::binary);
   if (!in) return false;
   // One byte past the limit is enough for the reader to report the size.
@@ -148,6 +150,13 @@ static bool FileExists(const fs::path& dir, const std::string& file) {
   std::error_code ec;
   return !dir.empty() && fs::is_regular_file(dir / file, ec);
 }
+
+// A folder where a content file is expected: reported as such rather than as missing.
+static bool IsFolder(const fs::path& dir, const std::string& file) {
+  std::error_code ec;
+  return !dir.empty() && fs::is_directory(dir / file, ec);
+}
+static const char* const kFolder = "a folder, where a file is expected";
 
 bool Content::SceneExists(std::string_view name) const {
   if (!internal::ValidFileName(name)) return false;
@@ -175,7 +184,7 @@ void Content::ReadSceneList() {
   const std::string file = "scenes.yaml";
   std::string text;
   if (!ReadText(file, text)) {
-    listProblems_.push_back({file, 0, 0, "missing file"});
+    listProblems_.push_back({file, 0, 0, IsFolder(dir_, file) ? kFolder : "missing file"});
     return;
   }
   Value root;
@@ -194,7 +203,7 @@ void Content::ReadSceneList() {
       listProblems_.push_back({file, v.mark.line, v.mark.column, "expected a scene name"});
       continue;
     }
-    if (std::find(sceneNames_.begin(), sceneNames_.end(), v.scalar) != sceneNames_.end()) {
+    if (!sceneIndex_.emplace(v.scalar, int(sceneNames_.size())).second) {
       listProblems_.push_back(
           {file, v.mark.line, v.mark.column, fmt::format("scene '{}' is listed twice", v.scalar)});
       continue;
@@ -221,7 +230,7 @@ std::shared_ptr<const Description> Content::Read(Kind kind, std::string_view nam
   data->file = file;
   std::string text;
   if (!internal::ValidFileName(name) || !ReadText(file, text)) {
-    data->problems.push_back({file, 0, 0, "missing file"});
+    data->problems.push_back({file, 0, 0, IsFolder(dir_, file) ? kFolder : "missing file"});
   } else {
     if (kind == Kind::Template) reading_.push_back(data->name);
     internal::ReadDescription(*this, *data, text);
@@ -245,9 +254,12 @@ static std::vector<std::string> FilesIn(const fs::path& dir, const std::string& 
 std::vector<Problem> Content::CheckAll() {
   std::vector<Problem> out = listProblems_;
   for (size_t i = 0; i < sceneNames_.size() && i < sceneMarks_.size(); ++i)
-    if (!SceneExists(sceneNames_[i]))
+    if (!SceneExists(sceneNames_[i])) {
+      const std::string file = FileOf(Kind::Scene, sceneNames_[i]);
       out.push_back({"scenes.yaml", sceneMarks_[i].line, sceneMarks_[i].column,
-                     fmt::format("missing scene file 'scenes/{}.yaml'", sceneNames_[i])});
+                     IsFolder(dir_, file) ? fmt::format("'{}' is {}", file, kFolder)
+                                          : fmt::format("missing scene file '{}'", file)});
+    }
   for (Kind kind : {Kind::Scene, Kind::Template}) {
     const std::string sub = kind == Kind::Scene ? "scenes" : "templates";
     std::set<std::string> names;
@@ -265,8 +277,8 @@ std::vector<Problem> Content::CheckAll() {
 }
 
 int Content::BuildIndex(std::string_view name) const {
-  auto it = std::find(sceneNames_.begin(), sceneNames_.end(), name);
-  return it == sceneNames_.end() ? -1 : int(it - sceneNames_.begin());
+  auto it = sceneIndex_.find(name);
+  return it == sceneIndex_.end() ? -1 : it->second;
 }
 
 std::string Content::NameOf(int buildIndex) const {

@@ -137,6 +137,7 @@ class Content final : public SceneSource, public TemplateSource {
   size_t objectsPerStep_ = 1000;
   std::vector<std::string> sceneNames_;
   std::vector<Mark> sceneMarks_;  // where scenes.yaml lists each (in-memory scenes have none)
+  std::map<std::string, int, std::less<>> sceneIndex_;  // name -> build index
   std::vector<Problem> listProblems_;
   std::map<std::string, std::string, std::less<>> memoryFiles_;  // "scenes/X.yaml" -> text
   std::map<std::string, bool, std::less<>> memoryAssets_;

@@ -363,6 +363,12 @@ class Reader {
               fmt::format("template '{}' includes itself ({}{})", name, chain, name));
       return;
     }
+    // Each level is read while its parents are still open, so a chain must end somewhere.
+    if (reading.size() >= internal::kMaxTemplateDepth) {
+      Problem(nameValue.mark, fmt::format("template '{}' nests more than {} templates deep", name,
+                                          internal::kMaxTemplateDepth));
+      return;
+    }
     std::shared_ptr<const Description> used = content_.ReadTemplate(name);
     data_.templates.push_back(used);
     const Data& t = used->data();

@@ -91,5 +91,21 @@ TEST_F(ContentDir, AMissingSceneListIsAProblem) {
   EXPECT_THAT(CheckAll(content), ElementsAre("scenes.yaml: missing file"));
 }
 
+TEST_F(ContentDir, AFolderWhereAFileIsExpectedIsAProblemNotAnEmptyFile) {
+  fs::create_directories(dir_ / "scenes.yaml");
+  EXPECT_THAT(CheckAll(*std::make_unique<reflect::Content>(registry_, dir_)),
+              ElementsAre("scenes.yaml: a folder, where a file is expected"));
+  fs::remove(dir_ / "scenes.yaml");
+  Write("scenes.yaml", "- Menu\n");
+  fs::create_directories(dir_ / "scenes/Menu.yaml");
+  reflect::Content content(registry_, dir_);
+  EXPECT_THAT(
+      CheckAll(content),
+      ElementsAre("scenes.yaml:1:3: 'scenes/Menu.yaml' is a folder, where a file is expected"));
+  EXPECT_THAT(content.ReadScene("Menu")->problems(),
+              ElementsAre(reflect::Problem{"scenes/Menu.yaml", 0, 0,
+                                           "a folder, where a file is expected"}));
+}
+
 }  // namespace
 }  // namespace sd::test

@@ -326,6 +326,21 @@ TEST(Limits, TheDepthScanIsNotFooledByTextThatLooksLikeStructure) {
   EXPECT_THAT(w.Check(text), IsEmpty());
 }
 
+TEST(Limits, TemplatesNestUpTo64DeepAndADeeperInstanceIsRefusedWhereItIsWritten) {
+  // T0 holds T1 holds T2 ...: every level is read while the ones above it are still open.
+  auto check = [](int n) {
+    TestWorld w(RegisterFixtureTypes);
+    for (int i = 0; i < n; ++i)
+      w.AddTemplate("T" + std::to_string(i),
+                    i + 1 < n ? "name: N\nchildren:\n  - template: T" + std::to_string(i + 1) + "\n"
+                              : std::string("name: N\n"));
+    return w.Check("objects: [{template: T0}]\n");
+  };
+  EXPECT_THAT(check(64), IsEmpty());
+  EXPECT_THAT(check(500), ElementsAre("templates/T63.yaml:3:15: template 'T64' nests more than 64 "
+                                      "templates deep"));
+}
+
 TEST(Limits, AFileOver8MiBIsRefusedUnread) {
   TestWorld w(RegisterFixtureTypes);
   std::string big = "objects: []\n# " + std::string(8u << 20, 'x') + "\n";

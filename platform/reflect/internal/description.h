@@ -66,6 +66,8 @@ struct Description::Data {
 namespace sd::reflect::internal {
 
 inline constexpr size_t kMaxObjects = 100000;
+// Templates within templates, as deep as a file's own nesting may go.
+inline constexpr size_t kMaxTemplateDepth = 64;
 
 // Parses and checks `text` into `data` (whose kind, name and file are set), reading the
 // templates it uses through `content`.
