@@ -1,37 +1,33 @@
 #include "app/script.h"
 
-#include <yaml-cpp/yaml.h>
-
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
+#include "platform/reflect/yaml.h"
+
 namespace sd::app {
 namespace {
+
+using Node = reflect::Value;
 
 struct Reader {
   std::string file;
   std::vector<std::string>& problems;
 
-  void Problem(const YAML::Node& n, const std::string& message) {
-    const YAML::Mark m = n.Mark();
-    problems.push_back(fmt::format("{}:{}:{}: {}", file, m.line + 1, m.column + 1, message));
+  void Problem(reflect::Mark m, const std::string& message) {
+    problems.push_back(fmt::format("{}:{}:{}: {}", file, m.line, m.column, message));
   }
+  void Problem(const Node& n, const std::string& message) { Problem(n.mark, message); }
 
-  bool Number(const YAML::Node& n, double& out) {
-    if (!n.IsScalar()) return false;
-    try {
-      out = n.as<double>();
-      return std::isfinite(out);
-    } catch (const YAML::Exception&) {
-      return false;
-    }
-  }
+  static bool Number(const Node& n, double& out) { return reflect::ScalarAs(n, out); }
 
-  bool Point(const YAML::Node& n, Vec2& out) {
+  bool Point(const Node& n, Vec2& out) {
     double x, y;
-    if (!n.IsSequence() || n.size() != 2 || !Number(n[0], x) || !Number(n[1], y)) {
+    if (!n.isList() || n.list.size() != 2 || !Number(n.list[0], x) || !Number(n.list[1], y)) {
       Problem(n, "expected a screen point [x, y]");
       return false;
     }
@@ -39,111 +35,95 @@ struct Reader {
     return true;
   }
 
-  bool Text(const YAML::Node& n, std::string& out, const char* what) {
-    if (!n.IsScalar()) {
-      Problem(n, std::string("expected ") + what);
+  bool Text(const Node* n, std::string& out, const char* what) {
+    if (!n || !n->isScalar()) {
+      if (n) Problem(*n, std::string("expected ") + what);
       return false;
     }
-    out = n.Scalar();
+    out = n->scalar;
     return true;
   }
+  bool Text(const Node& n, std::string& out, const char* what) { return Text(&n, out, what); }
 
-  bool Flag(const YAML::Node& n, bool& out) {
-    if (!n.IsScalar() || (n.Scalar() != "true" && n.Scalar() != "false")) {
+  bool Flag(const Node& n, bool& out) {
+    if (!reflect::ScalarAs(n, out)) {
       Problem(n, "expected true or false");
       return false;
     }
-    out = n.Scalar() == "true";
     return true;
   }
 
-  reflect::Value ToValue(const YAML::Node& n) {
-    reflect::Value v;
-    v.mark = {n.Mark().line + 1, n.Mark().column + 1};
-    if (n.IsScalar()) {
-      v.type = reflect::Value::Type::Scalar;
-      v.scalar = n.Scalar();
-      v.quoted = n.Tag() == "!";
-    } else if (n.IsSequence()) {
-      v.type = reflect::Value::Type::List;
-      for (const auto& item : n) v.list.push_back(ToValue(item));
-    } else if (n.IsMap()) {
-      v.type = reflect::Value::Type::Map;
-      for (const auto& kv : n) v.map.emplace_back(kv.first.Scalar(), ToValue(kv.second));
-    }
-    return v;
-  }
-
-  bool Action(const std::string& key, const YAML::Node& n, Step& s) {
+  bool Action(const std::string& key, const Node& n, Step& s) {
     using K = Step::Kind;
+    auto at = [&](const char* k) { return n.isMap() ? n.Find(k) : nullptr; };
     if (key == "click") return s.kind = K::Click, Text(n, s.path, "an object path");
     if (key == "tap") return s.kind = K::Tap, Point(n, s.from);
     if (key == "drag") {
       s.kind = K::Drag;
-      if (!n.IsMap() || !n["from"] || !n["to"]) {
+      if (!at("from") || !at("to")) {
         Problem(n, "expected {from: [x, y], to: [x, y], seconds: s}");
         return false;
       }
-      bool ok = Point(n["from"], s.from) && Point(n["to"], s.to);
-      if (n["seconds"] && (!Number(n["seconds"], s.seconds) || s.seconds < 0)) {
-        Problem(n["seconds"], "expected a number of seconds");
+      bool ok = Point(*at("from"), s.from) && Point(*at("to"), s.to);
+      if (const Node* sec = at("seconds"); sec && (!Number(*sec, s.seconds) || s.seconds < 0)) {
+        Problem(*sec, "expected a number of seconds");
         ok = false;
       }
       return ok;
     }
     if (key == "axis") {
       s.kind = K::Axis;
-      if (!n.IsMap() || n.size() == 0) {
+      if (!n.isMap() || n.map.empty()) {
         Problem(n, "expected {AxisName: value, ...}");
         return false;
       }
-      for (const auto& kv : n) {
+      for (const auto& [name, value] : n.map) {
         double v;
-        if (!Number(kv.second, v) || v < -1 || v > 1) {
-          Problem(kv.second, "an axis value is a number from -1 to 1");
+        if (!Number(value, v) || v < -1 || v > 1) {
+          Problem(value, "an axis value is a number from -1 to 1");
           return false;
         }
-        s.axes.emplace_back(kv.first.Scalar(), float(v));
+        s.axes.emplace_back(name, float(v));
       }
       return true;
     }
     if (key == "button" || key == "key") {
       s.kind = key == "button" ? K::Button : K::Key;
-      if (!n.IsMap() || n.size() == 0) {
+      if (!n.isMap() || n.map.empty()) {
         Problem(n, "expected {Name: down|up|press}");
         return false;
       }
-      for (const auto& kv : n) {
-        const std::string a = kv.second.IsScalar() ? kv.second.Scalar() : "";
+      for (const auto& [name, value] : n.map) {
+        const std::string a = value.isScalar() ? value.scalar : "";
         if (a != "down" && a != "up" && a != "press") {
-          Problem(kv.second, "expected down, up or press");
+          Problem(value, "expected down, up or press");
           return false;
         }
-        s.presses.emplace_back(kv.first.Scalar(), a);
+        s.presses.emplace_back(name, a);
       }
       return true;
     }
     if (key == "type") {
       s.kind = K::Type;
-      if (!n.IsMap() || !n["field"] || !n["text"]) {
+      if (!at("field") || !at("text")) {
         Problem(n, "expected {field: \"Path/To/Field\", text: \"...\"}");
         return false;
       }
-      return Text(n["field"], s.path, "an object path") && Text(n["text"], s.text, "a text");
+      return Text(at("field"), s.path, "an object path") && Text(at("text"), s.text, "a text");
     }
     if (key == "call") {
       s.kind = K::Call;
       // The operation to call, or the field to set (`set: "Type.field"`), as in an event list.
-      const char* what = n.IsMap() && n["set"] ? "set" : "call";
-      if (!n.IsMap() || !n["target"] || !n[what]) {
+      const char* what = at("set") ? "set" : "call";
+      if (!at("target") || !at(what)) {
         Problem(n,
                 "expected {target: \"Path\", call: \"Type.Operation\", arg: ...} or "
                 "{target: \"Path\", set: \"Type.field\", arg: ...}");
         return false;
       }
-      s.path = n["target"].IsScalar() ? n["target"].Scalar() : "";
-      s.text = n[what].IsScalar() ? n[what].Scalar() : "";
-      s.call = ToValue(n);
+      s.path = at("target")->isScalar() ? at("target")->scalar : "";
+      s.text = at(what)->isScalar() ? at(what)->scalar : "";
+      s.call = n;
       return true;
     }
     if (key == "print") {
@@ -171,49 +151,46 @@ bool ReadScriptText(const std::string& text, const std::string& fileName, Script
                     std::vector<std::string>& problems) {
   const size_t before = problems.size();
   Reader r{fileName, problems};
-  YAML::Node root;
-  try {
-    root = YAML::Load(text);
-  } catch (const YAML::Exception& e) {
-    problems.push_back(
-        fmt::format("{}:{}:{}: {}", fileName, e.mark.line + 1, e.mark.column + 1, e.msg));
-    return false;
-  }
-  if (root.IsNull()) return true;
-  if (!root.IsSequence()) {
+  Node root;
+  std::vector<reflect::TextProblem> textProblems;
+  const bool parsed = reflect::ParseYaml(text, root, textProblems);
+  for (const reflect::TextProblem& p : textProblems) r.Problem(p.mark, p.message);
+  if (!parsed) return false;
+  if (root.isNull()) return problems.size() == before;
+  if (!root.isList()) {
     r.Problem(root, "a script is a list of steps");
     return false;
   }
   static const char* kActions[] = {"click", "tap",   "drag",  "axis",    "button", "key",   "type",
                                    "call",  "print", "pause", "network", "quit",   "dialog"};
-  for (const YAML::Node& item : root) {
-    if (!item.IsMap()) {
+  for (const Node& item : root.list) {
+    if (!item.isMap()) {
       r.Problem(item, "a step is a map such as {at: 1.0, click: \"Canvas/Button\"}");
       continue;
     }
     Step s;
-    s.line = item.Mark().line + 1;
+    s.line = item.mark.line;
     int actions = 0;
     bool ok = true;
-    for (const auto& kv : item) {
-      const std::string key = kv.first.Scalar();
+    for (size_t i = 0; i < item.map.size(); ++i) {
+      const auto& [key, value] = item.map[i];
       if (key == "at") {
-        if (!r.Number(kv.second, s.at) || s.at < 0) {
-          r.Problem(kv.second, "`at` is a time in seconds");
+        if (!r.Number(value, s.at) || s.at < 0) {
+          r.Problem(value, "`at` is a time in seconds");
           ok = false;
         }
       } else if (key == "frame") {
         double f;
-        if (!r.Number(kv.second, f) || f < 0 || f != std::floor(f)) {
-          r.Problem(kv.second, "`frame` is a frame number");
+        if (!r.Number(value, f) || f < 0 || f != std::floor(f)) {
+          r.Problem(value, "`frame` is a frame number");
           ok = false;
         }
         s.frame = long(f);
       } else if (std::find(std::begin(kActions), std::end(kActions), key) != std::end(kActions)) {
         ++actions;
-        ok = r.Action(key, kv.second, s) && ok;
+        ok = r.Action(key, value, s) && ok;
       } else {
-        r.Problem(kv.first, "unknown step '" + key + "'");
+        r.Problem(item.KeyMark(i), "unknown step '" + key + "'");
         ok = false;
       }
     }

@@ -6,7 +6,7 @@
 // reader, the asset loaders, the settings and notification services and the script reader.
 
 #include <cstdint>
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +26,7 @@ struct TextProblem {
 struct YamlOptions {
   // Tags the caller understands (e.g. "!env"); a tagged value gets Value::tag = 1 + its index
   // here. Any other tag is a problem.
-  std::initializer_list<std::string_view> tags = {};
+  std::span<const std::string_view> tags;
 };
 
 // Parses one YAML document into `out`. Anchors, aliases, unknown tags, duplicate and

@@ -3,9 +3,10 @@
 // log, web requests, local notifications, native dialogs, the browser opener, device facts and
 // application pause / focus notifications, plus the build settings they are configured from.
 //
-// Depends on: platform/core (Log), yaml-cpp (settings, notification file), libcurl (web
-// requests), a worker thread for advert events. Nothing here knows about scenes or components;
-// the engine wires application events and the game's advert code to these classes.
+// Depends on: platform/core (Log), platform/reflect's YAML reader and libyaml's emitter
+// (settings, notification file), libcurl (web requests), a worker thread for advert events. Nothing
+// here knows about scenes or components; the engine wires application events and the game's advert
+// code to these classes.
 //
 // Frame placement: everything is called on the main thread. Services that have background work
 // expose Poll(unscaledTime); the engine calls Services::Poll once at the very start of a frame,
@@ -516,6 +517,8 @@ class Notifications {
 
  private:
   void Save();
+  // Takes the pending list from the file's text; what is wrong with it, or "".
+  std::string Read(std::string_view text);
   std::filesystem::path path_;
   std::vector<PendingNotification> pending_;
   std::optional<std::string> openedWith_;

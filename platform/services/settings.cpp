@@ -2,12 +2,13 @@
 // at once, so a bad edit is fixed in one go. Unknown keys are errors: a misspelt key would
 // otherwise leave a default in place without anyone noticing.
 
-#include <yaml-cpp/yaml.h>
-
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <set>
+#include <type_traits>
 
+#include "platform/reflect/yaml.h"
 #include "platform/services/internal/files.h"
 #include "platform/services/services.h"
 
@@ -15,66 +16,88 @@ namespace sd {
 
 namespace {
 
+using Node = reflect::Value;
+
+// The tags a setting may carry, in the order of Node::tag.
+enum Tag : uint8_t { kNoTag, kEnv, kDataDir, kStr, kNonSpecific };
+constexpr std::string_view kTagNames[] = {"!env", "!datadir", "tag:yaml.org,2002:str", "!"};
+const reflect::YamlOptions kTags{kTagNames};
+
 struct Context {
   std::string file;
   std::filesystem::path dataDir;
   std::vector<std::string>& errors;
 
-  void Error(const YAML::Node& at, const std::string& message) {
-    auto mark = at.Mark();
-    int line = mark.is_null() ? 0 : mark.line + 1;
-    errors.push_back(file + ":" + std::to_string(line) + ": " + message);
+  void Error(reflect::Mark at, const std::string& message) {
+    errors.push_back(file + ":" + std::to_string(at.line) + ": " + message);
   }
+  void Error(const Node& at, const std::string& message) { Error(at.mark, message); }
 };
+
+template <class T>
+bool ParseWhole(const Node& n, T& out) {
+  if (!n.isScalar() || n.quoted || n.scalar.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  if constexpr (std::is_unsigned_v<T>) {
+    if (n.scalar[0] == '-') return false;
+    const unsigned long long v = std::strtoull(n.scalar.c_str(), &end, 10);
+    if (errno || *end || v > std::numeric_limits<T>::max()) return false;
+    out = T(v);
+  } else {
+    const long long v = std::strtoll(n.scalar.c_str(), &end, 10);
+    if (errno || *end || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+      return false;
+    out = T(v);
+  }
+  return true;
+}
 
 class Section {
  public:
-  Section(Context& ctx, YAML::Node node, std::string path) : ctx_(ctx), node_(node), path_(path) {
-    if (node_.IsDefined() && !node_.IsNull() && !node_.IsMap()) {
-      ctx_.Error(node_, path_ + " must be a mapping");
+  Section(Context& ctx, const Node* node, std::string path) : ctx_(ctx), node_(node), path_(path) {
+    if (node_ && !node_->isNull() && !node_->isMap()) {
+      ctx_.Error(*node_, path_ + " must be a mapping");
       valid_ = false;
     }
   }
   Section(const Section&) = delete;
   ~Section() {
-    if (!valid_ || !node_.IsMap()) return;
-    for (const auto& entry : node_) {
-      auto key = entry.first.as<std::string>("");
-      if (!seen_.contains(key)) ctx_.Error(entry.first, "unknown setting " + Name(key));
+    if (!valid_ || !node_ || !node_->isMap()) return;
+    for (size_t i = 0; i < node_->map.size(); ++i) {
+      const std::string& key = node_->map[i].first;
+      if (!seen_.contains(key)) ctx_.Error(node_->KeyMark(i), "unknown setting " + Name(key));
     }
   }
 
   Section Child(const char* key) {
-    auto node = Find(key, true);
-    return Section(ctx_, node ? *node : YAML::Node(), Name(key), node.has_value());
+    const Node* node = Find(key, true);
+    return Section(ctx_, node, Name(key), node != nullptr);
   }
 
   void Text(const char* key, std::string& out) {
-    auto node = Scalar(key, true);
+    const Node* node = Scalar(key, true);
     if (!node) return;
-    if (node->IsNull()) {
+    if (node->isNull() && !node->tag) {
       out.clear();
       return;
     }
-    auto tag = node->Tag();
-    auto value = node->as<std::string>();
-    if (tag == "!env") {
+    const std::string& value = node->scalar;
+    if (node->tag == kEnv) {
       const char* env = std::getenv(value.c_str());
       out = env ? env : "";
-    } else if (tag == "!datadir") {
+    } else if (node->tag == kDataDir) {
       out = ctx_.dataDir.string() + value;
-    } else if (tag == "?" || tag == "!" || tag == "tag:yaml.org,2002:str") {
-      out = value;
     } else {
-      ctx_.Error(*node, Name(key) + " has an unknown tag " + tag);
+      out = value;
     }
   }
 
   // Secrets never sit in the repository: only an environment variable or nothing.
   void Secret(const char* key, std::string& out) {
-    auto node = Scalar(key, true);
+    const Node* node = Scalar(key, true);
     if (!node) return;
-    if (!node->IsNull() && node->Tag() != "!env" && !node->as<std::string>().empty()) {
+    if (!node->isNull() && node->tag != kEnv && !node->scalar.empty()) {
       ctx_.Error(*node, Name(key) + " must name an environment variable (!env NAME) or be empty");
       return;
     }
@@ -84,42 +107,34 @@ class Section {
   template <class T>
   void Integer(const char* key, T& out, T lo = std::numeric_limits<T>::min(),
                T hi = std::numeric_limits<T>::max()) {
-    auto node = Scalar(key, true);
+    const Node* node = Scalar(key, true);
     if (!node) return;
-    try {
-      auto value = node->as<T>();
-      if (value < lo || value > hi) throw YAML::Exception(YAML::Mark(), "range");
+    T value{};
+    if (ParseWhole(*node, value) && value >= lo && value <= hi)
       out = value;
-    } catch (const YAML::Exception&) {
+    else
       ctx_.Error(*node, Name(key) + " must be an integer from " + std::to_string(lo) + " to " +
                             std::to_string(hi));
-    }
   }
 
   void Number(const char* key, double& out, double lo, double hi, bool required = true) {
-    auto node = Scalar(key, required);
+    const Node* node = Scalar(key, required);
     if (!node) return;
-    try {
-      auto value = node->as<double>();
-      if (!(value >= lo && value <= hi)) throw YAML::Exception(YAML::Mark(), "range");
+    double value = 0;
+    if (reflect::ScalarAs(*node, value) && value >= lo && value <= hi)
       out = value;
-    } catch (const YAML::Exception&) {
+    else
       ctx_.Error(*node, Name(key) + " must be a number from " + Short(lo) + " to " + Short(hi));
-    }
   }
 
   void Flag(const char* key, bool& out, bool required = true) {
-    auto node = Scalar(key, required);
+    const Node* node = Scalar(key, required);
     if (!node) return;
-    try {
-      out = node->as<bool>();
-    } catch (const YAML::Exception&) {
-      ctx_.Error(*node, Name(key) + " must be true or false");
-    }
+    if (!reflect::ScalarAs(*node, out)) ctx_.Error(*node, Name(key) + " must be true or false");
   }
 
  private:
-  Section(Context& ctx, YAML::Node node, std::string path, bool present)
+  Section(Context& ctx, const Node* node, std::string path, bool present)
       : Section(ctx, node, std::move(path)) {
     valid_ = valid_ && present;
   }
@@ -133,31 +148,26 @@ class Section {
 
   std::string Name(const std::string& key) const { return path_ + "." + key; }
 
-  std::optional<YAML::Node> Find(const char* key, bool required) {
+  const Node* Find(const char* key, bool required) {
     seen_.insert(key);
-    if (!valid_ || !node_.IsMap()) {
-      return std::nullopt;
-    }
-    auto node = node_[key];
-    if (!node.IsDefined()) {
-      if (required) ctx_.Error(node_, "missing setting " + Name(key));
-      return std::nullopt;
-    }
+    if (!valid_ || !node_ || !node_->isMap()) return nullptr;
+    const Node* node = node_->Find(key);
+    if (!node && required) ctx_.Error(*node_, "missing setting " + Name(key));
     return node;
   }
 
-  std::optional<YAML::Node> Scalar(const char* key, bool required) {
-    auto node = Find(key, required);
-    if (!node) return std::nullopt;
-    if (!node->IsScalar() && !node->IsNull()) {
+  const Node* Scalar(const char* key, bool required) {
+    const Node* node = Find(key, required);
+    if (!node) return nullptr;
+    if (!node->isScalar() && !node->isNull()) {
       ctx_.Error(*node, Name(key) + " must be a single value");
-      return std::nullopt;
+      return nullptr;
     }
     return node;
   }
 
   Context& ctx_;
-  YAML::Node node_;
+  const Node* node_;
   std::string path_;
   std::set<std::string> seen_;
   bool valid_ = true;
@@ -211,14 +221,12 @@ SettingsLoad LoadSettings(const std::filesystem::path& file, const std::filesyst
     result.errors.push_back(ctx.file + ":0: cannot read the file");
     return result;
   }
-  YAML::Node root;
-  try {
-    root = YAML::Load(*text);
-  } catch (const YAML::ParserException& e) {
-    result.errors.push_back(ctx.file + ":" + std::to_string(e.mark.line + 1) + ": " + e.msg);
-    return result;
-  }
-  if (!root.IsMap()) {
+  Node root;
+  std::vector<reflect::TextProblem> problems;
+  const bool parsed = reflect::ParseYaml(*text, root, problems, kTags);
+  for (const reflect::TextProblem& p : problems) ctx.Error(p.mark, p.message);
+  if (!parsed) return result;
+  if (!root.isMap()) {
     result.errors.push_back(ctx.file + ":1: the settings must be a mapping");
     return result;
   }
@@ -226,7 +234,7 @@ SettingsLoad LoadSettings(const std::filesystem::path& file, const std::filesyst
   Settings& s = result.settings;
   // In its own scope: the sections report unknown keys when they close.
   {
-    Section top(ctx, root, "settings");
+    Section top(ctx, &root, "settings");
     ReadIds(top.Child("AddIds"), s.ids);
     {
       Section links = top.Child("links");

@@ -191,6 +191,7 @@ TEST(Timeline, ACallbackThatJumpsStopsTheRestOfTheFrame) {
 }
 
 TEST(TimelineAsset, ProblemsNameTheirLineAndStopTheLoad) {
+  const std::string deep = "tracks: " + std::string(100, '[');
   struct Case {
     const char* yaml;
     const char* message;
@@ -203,6 +204,11 @@ TEST(TimelineAsset, ProblemsNameTheirLineAndStopTheLoad) {
       {"tracks: [{type: audio, clips: [{start: 0, clip: audio/none.wav}]}]", "could not be read"},
       {"duration: -1", "duration >= 0"},
       {"durration: 1", "unknown key 'durration'"},
+      // The text itself, with the scene reader's refusals and positions.
+      {"duration: 1\n---\nduration: 2\n", "bad.yaml:2:1: a file holds one YAML document"},
+      {"duration: &d 1", "bad.yaml:1:11: anchors and aliases are not allowed"},
+      {"duration: 1e39", "bad.yaml:1:11: expected seconds"},
+      {deep.c_str(), "bad.yaml:1:72: nesting deeper than 64"},
   };
   for (const Case& c : cases) {
     CaptureSink log;

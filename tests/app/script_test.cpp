@@ -49,6 +49,7 @@ TEST(Script, ReadsEveryStepKind) {
 }
 
 TEST(Script, ProblemsNameTheirPlace) {
+  const std::string deep = "- at: 1\n  tap: " + std::string(100, '[');
   struct Case {
     const char* text;
     const char* problem;
@@ -63,6 +64,10 @@ TEST(Script, ProblemsNameTheirPlace) {
       {"- at: 1\n  quit: true\n  pause: true\n", "s.yaml:1:3: a step does exactly one thing"},
       {"at: 1\n", "s.yaml:1:1: a script is a list of steps"},
       {"- at: [1\n", "s.yaml:2:1: "},
+      {"- {at: 1, quit: true}\n---\n- {at: 2, quit: true}\n",
+       "s.yaml:2:1: a file holds one YAML document"},
+      {"- at: 1\n  dialog: !yes ok\n", "s.yaml:2:11: YAML tags are not allowed"},
+      {deep.c_str(), "s.yaml:2:70: nesting deeper than 64"},
   };
   for (const Case& c : cases) {
     Script s;

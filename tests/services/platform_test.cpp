@@ -50,6 +50,20 @@ TEST(NotificationsTest, PendingNotificationsOutliveTheProcessUntilCancelled) {
   EXPECT_TRUE(third.Pending().empty());
 }
 
+TEST(NotificationsTest, TextsThatLookLikeOtherYamlComeBackAsWritten) {
+  TestDir dir;
+  const LocalNotification written{.title = "~",
+                                  .text = "- line one\nline two: #3 \xc3\xa9",
+                                  .delaySeconds = 600,
+                                  .customData = ""};
+  Notifications(dir.Path()).Schedule(written);
+  Notifications again(dir.Path());
+  ASSERT_EQ(again.Pending().size(), 1u);
+  EXPECT_EQ(again.Pending()[0].title, written.title);
+  EXPECT_EQ(again.Pending()[0].text, written.text);
+  EXPECT_EQ(again.Pending()[0].customData, written.customData);
+}
+
 TEST(NotificationsTest, OpenedWithIsEmptyOnANormalStart) {
   TestDir dir;
   EXPECT_FALSE(Notifications(dir.Path()).OpenedWith());

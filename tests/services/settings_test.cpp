@@ -58,6 +58,7 @@ TEST(SettingsTest, TheSigningPasswordComesFromTheEnvironment) {
 }
 
 TEST(SettingsTest, BadContentIsReportedWithFileAndLine) {
+  const std::string deep = "maxInFlight: " + std::string(100, '[');
   struct Case {
     const char* from;
     const char* to;
@@ -83,6 +84,11 @@ TEST(SettingsTest, BadContentIsReportedWithFileAndLine) {
        "links: none\n", "links:", "settings.links must be a mapping"},
       {"  AdmobRVId: ca-app-pub-3940256099942544/5224354917\n", "",
        "AdmobAOId:", "missing setting settings.AddIds.AdmobRVId"},
+      // The text's own problems, where they are written.
+      {"allowHttp: false", "allowHttp: false\n---\nweb: {}", "---",
+       "a file holds one YAML document"},
+      {"maxInFlight: 8", deep.c_str(), "maxInFlight:", "nesting deeper than 64"},
+      {"AppName: School Day", "AppName: !upper School Day", "AppName:", "unknown tag '!upper'"},
       // A syntax error, found where the parser notices it: on the next line.
       {"  AppName: School Day", "  AppName: [School Day", "  Package:", ""},
   };
