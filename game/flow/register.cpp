@@ -13,12 +13,8 @@ void RegisterFlowTypes(reflect::Registry& registry) {
 
   registry.Component<SaveManager>("SaveManager")
       .field("Cashtxt", &SaveManager::Cashtxt)
-      .property(
-          "Activity", [](const SaveManager& s) { return s.Activity(); },
-          [](SaveManager& s, int32_t v) { s.Activity(v); })
-      .property(
-          "Cash", [](const SaveManager& s) { return s.Cash(); },
-          [](SaveManager& s, int32_t v) { s.Cash(v); })
+      .state("Activity", [](const SaveManager& s) { return s.Activity(); })
+      .state("Cash", [](const SaveManager& s) { return s.Cash(); })
       .operation("Init", &SaveManager::Init)
       .operation("AddCash", &SaveManager::AddCash)
       .operation("deductCash", &SaveManager::deductCash)
@@ -43,9 +39,9 @@ void RegisterFlowTypes(reflect::Registry& registry) {
       .field("ActionButtonSprite", &UIManager::ActionButtonSprite)
       .field("PlayerControls", &UIManager::PlayerControls)
       .field("CarControls", &UIManager::CarControls)
-      .field("rewardCoins", &UIManager::rewardCoins)
-      .field("saveManager", &UIManager::saveManager)
-      .field("load", &UIManager::load)
+      .state("rewardCoins", &UIManager::rewardCoins)
+      .state("saveManager", &UIManager::saveManager)
+      .state("load", &UIManager::load)
       .operation("Init", &UIManager::Init)
       .operation("ActivityComplete", &UIManager::ActivityComplete)
       .operation("DoubleCoins", &UIManager::DoubleCoins)
@@ -72,9 +68,9 @@ void RegisterFlowTypes(reflect::Registry& registry) {
 
   registry.Component<ActivityManager>("ActivityManager")
       .field("Activities", &ActivityManager::Activities)
-      .field("Activity", &ActivityManager::Activity)
-      .field("currentActivity", &ActivityManager::currentActivity)
-      .field("saveManager", &ActivityManager::saveManager)
+      .state("Activity", &ActivityManager::Activity)
+      .state("currentActivity", &ActivityManager::currentActivity)
+      .state("saveManager", &ActivityManager::saveManager)
       .operation("Init", &ActivityManager::Init)
       .operation("NextActivity", &ActivityManager::NextActivity)
       .operation("NexActivityUnlock", overload<>(&ActivityManager::NexActivityUnlock))
@@ -84,9 +80,7 @@ void RegisterFlowTypes(reflect::Registry& registry) {
       .field("Player", &GameManager::Player)
       .field("Cycle", &GameManager::Cycle)
       .field("DoubleXCash", &GameManager::DoubleXCash)
-      .property(
-          "count", [](const GameManager&) { return GameManager::count; },
-          [](GameManager&, int32_t v) { GameManager::count = v; })
+      .state("count", [](const GameManager&) { return GameManager::count; })
       .operation("SetPlayerRotationAndPosition", &GameManager::SetPlayerRotationAndPosition)
       .operation("SetScyclePosAndRotation", &GameManager::SetScyclePosAndRotation)
       .operation("UnParent", &GameManager::UnParent)

@@ -78,7 +78,7 @@ void RegisterAnimationTypes(reflect::Registry& r) {
       .field("bindings", &PlayableDirector::bindings)
       .field("played", &PlayableDirector::played)
       .field("stopped", &PlayableDirector::stopped)
-      .property("time", &PlayableDirector::time, &PlayableDirector::SetTime)
+      .state("time", &PlayableDirector::time)
       .operation("Play", overload<>(&PlayableDirector::Play))
       .operation("Play", &PlayableDirector::PlayAsset)
       .operation("Stop", &PlayableDirector::Stop)

@@ -551,8 +551,7 @@ void RegisterNavigationTypes(reflect::Registry& registry) {
       .field("updateRotation", &NavMeshAgent::updateRotation)
       .property("destination", &NavMeshAgent::destination, &NavMeshAgent::SetDestination)
       .property("isStopped", &NavMeshAgent::isStopped, &NavMeshAgent::SetIsStopped)
-      // Read-only: what the agent wants is its own result, so a written value is dropped.
-      .property("desiredVelocity", &NavMeshAgent::desiredVelocity, [](NavMeshAgent&, Vec3) {})
+      .state("desiredVelocity", &NavMeshAgent::desiredVelocity)
       .operation("Stop", &NavMeshAgent::Stop)
       .operation("Resume", &NavMeshAgent::Resume)
       .operation("ResetPath", &NavMeshAgent::ResetPath)

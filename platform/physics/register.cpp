@@ -33,8 +33,8 @@ void RegisterPhysicsTypes(reflect::Registry& registry) {
       .property("useGravity", &Rigidbody::useGravity, &Rigidbody::SetUseGravity)
       .property("drag", &Rigidbody::drag, &Rigidbody::SetDrag)
       .property("angularDrag", &Rigidbody::angularDrag, &Rigidbody::SetAngularDrag)
-      .property("velocity", &Rigidbody::velocity, &Rigidbody::SetVelocity)
-      .property("angularVelocity", &Rigidbody::angularVelocity, &Rigidbody::SetAngularVelocity)
+      .state("velocity", &Rigidbody::velocity)
+      .state("angularVelocity", &Rigidbody::angularVelocity)
       .property("constraints", &Rigidbody::constraints, &Rigidbody::SetConstraints)
       .property("centerOfMass", &Rigidbody::centerOfMass, &Rigidbody::SetCenterOfMass)
       .operation("WakeUp", &Rigidbody::WakeUp);
@@ -65,9 +65,9 @@ void RegisterPhysicsTypes(reflect::Registry& registry) {
       .field("suspensionDistance", &WheelCollider::suspensionDistance)
       .field("suspensionSpring", &WheelCollider::suspensionSpring)
       .field("forwardFriction", &WheelCollider::forwardFriction)
-      .field("steerAngle", &WheelCollider::steerAngle)
-      .field("motorTorque", &WheelCollider::motorTorque)
-      .field("brakeTorque", &WheelCollider::brakeTorque);
+      .state("steerAngle", &WheelCollider::steerAngle)
+      .state("motorTorque", &WheelCollider::motorTorque)
+      .state("brakeTorque", &WheelCollider::brakeTorque);
 
   registry.Component<CharacterMotor>("CharacterMotor")
       .field("m_MovingTurnSpeed", &CharacterMotor::m_MovingTurnSpeed)

@@ -16,7 +16,10 @@
 // Values in `set:` overrides and in a file's own fields refer to objects of the file they are
 // written in. A component entry may name its type with `component: Name` instead of
 // `type: Name`, for components that have a field called `type`. Flag enums are written
-// "A|B".
+// "A|B". An event list's entry calls an operation (`call: "Type.Operation"`) or assigns a field
+// or property (`set: "Type.field"`), with its argument or value in `arg`. Fields registered
+// with `.state(...)` are the game's own (stored values, counters, run-time state): printed, but
+// refused in files and in `set:` entries.
 
 #include "platform/reflect/assets.h"
 #include "platform/reflect/content.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The type registry: every component type, record type and enum that content can name, with
-// its fields (each with a reader and a printer) and its operations (zero or one argument).
+// its fields (each with a reader, a printer and an assigner for `set:` calls) and its
+// operations (zero or one argument). Fields the game sets are registered with `.state(...)`.
 // Built by explicit calls (RegisterCoreTypes, then each module's Register*Types, then the
 // game's); tests build their own.
 //
@@ -101,6 +102,9 @@ class TypeInfo {
   const TypeInfo* base = nullptr;
   std::vector<FieldInfo> fields;
   std::vector<OperationInfo> operations;
+  // Values an instance shows beside its fields in `print` and the inspector, named per
+  // instance (an animator's parameters); null for none.
+  std::function<std::vector<std::pair<std::string, std::string>>(const void* self)> shownValues;
 
   const FieldInfo* FindField(std::string_view field) const;
   std::vector<const OperationInfo*> FindOperations(std::string_view op) const;
