@@ -20,25 +20,32 @@ def build(name, ch, wardrobe, clip_list):
     colors = {"skin": ch["skin"], "hair": ch["hair"], "brows": ch.get("brows", ch["hair"]),
               "eyes": ch["eyes"]}
     outfit = ch["outfit"]
+    # A character may recolour a part (the driver's uniform); the icons show the wardrobe's own.
+    tint = ch.get("tint", {})
 
     def add(mesh_name, mesh, part=None, variant=None, morph=False):
         morphs = [("Weight", H.weight_deltas(b, mesh))] if morph else None
         mi = gl.mesh(mesh_name, mesh, skinned=True, morphs=morphs)
         extras = None
         if part:
-            extras = {"part": part, "variant": variant, "default": outfit[part] == variant}
+            extras = {"part": part, "variant": variant, "default": outfit.get(part) == variant}
         gl.node(mesh_name, mesh=mi, skin=skin, extras=extras)
 
     add("Body", H.build_body(b, colors), morph=True)
     for style in wardrobe["hair"]:
         add("Hair." + style, H.build_hair(b, style, ch["hair"]), "hair", style)
     for style, v in wardrobe["shirt"].items():
-        add("Shirt." + style, H.build_shirt(b, style, v["color"], v["trim"]), "shirt", style,
-            morph=True)
+        add("Shirt." + style, H.build_shirt(b, style, tint.get("shirt", v["color"]), v["trim"]),
+            "shirt", style, morph=True)
     for style, v in wardrobe["pants"].items():
-        add("Pants." + style, H.build_pants(b, style, v["color"]), "pants", style, morph=True)
+        add("Pants." + style, H.build_pants(b, style, tint.get("pants", v["color"])), "pants",
+            style, morph=True)
     for style, v in wardrobe["shoes"].items():
-        add("Shoes." + style, H.build_shoes(b, style, v["color"], v["sole"]), "shoes", style)
+        add("Shoes." + style, H.build_shoes(b, style, tint.get("shoes", v["color"]), v["sole"]),
+            "shoes", style)
+    for style, v in wardrobe["accessory"].items():
+        add("Accessory." + style, H.build_accessory(b, style, tint.get(style, v["color"])),
+            "accessory", style)
 
     for clip in clip_list:
         _, chans = C.channels(clip, offsets, b.s, nodes)

@@ -128,8 +128,57 @@ class Clip:
         return [round(self.length * i / n, 5) for i in range(n + 1)]
 
 
+def _bones_named(spec):
+    names = set()
+    for k in spec.get("pose", {}):
+        names.add(k)
+    for w in spec.get("waves", []):
+        names.add(w[0])
+    for _, p in spec.get("keys", []):
+        names.update(p)
+    out = set()
+    for n in names:
+        for suffix in (".LRs", ".LR"):
+            if n.endswith(suffix):
+                out.update((n[:-len(suffix)] + ".L", n[:-len(suffix)] + ".R"))
+                break
+        else:
+            out.add(n)
+    return out
+
+
+def _covers(bone, mine):
+    for suffix in (".LRs", ".LR"):
+        if bone.endswith(suffix):
+            b = bone[:-len(suffix)]
+            return b + ".L" in mine or b + ".R" in mine
+    return bone in mine
+
+
+def _resolve(name, specs, seen=()):
+    """A clip with "base" takes the base's pose and waves for every bone it does not set
+    itself, and the base's hips and root motion unless it sets them."""
+    spec = specs[name]
+    if "base" not in spec:
+        return spec
+    if name in seen:
+        raise ValueError("clip %s: its bases loop" % name)
+    base = _resolve(spec["base"], specs, seen + (name,))
+    mine = _bones_named(spec)
+    out = dict(base)
+    out.update({k: v for k, v in spec.items() if k != "base"})
+    out["pose"] = {k: v for k, v in base.get("pose", {}).items() if not _covers(k, mine)}
+    out["pose"].update(spec.get("pose", {}))
+    out["waves"] = [w for w in base.get("waves", []) if not _covers(w[0], mine)] + \
+        list(spec.get("waves", []))
+    out["keys"] = spec.get("keys", [])
+    if "rootMotion" not in spec:
+        out["rootMotion"] = base.get("rootMotion", [0, 0, 0])
+    return out
+
+
 def load(spec):
-    return [Clip(name, c) for name, c in spec.items() if not name.startswith("_")]
+    return [Clip(name, _resolve(name, spec)) for name in spec if not name.startswith("_")]
 
 
 def channels(clip, rest, body_scale, nodes):
@@ -149,6 +198,10 @@ def channels(clip, rest, body_scale, nodes):
             if sum(a * b for a, b in zip(q, fixed[-1])) < 0:
                 q = tuple(-c + 0.0 for c in q)
             fixed.append(q)
+        if all(q == fixed[0] for q in fixed):
+            # A held angle needs only its two ends.
+            out.append((nodes[name], "rotation", [times[0], times[-1]], [fixed[0], fixed[0]]))
+            continue
         out.append((nodes[name], "rotation", times, fixed))
     speed = clip.root_speed
     moves = any(abs(c) > 1e-9 for c in speed)

@@ -16,8 +16,14 @@ _FORMAT = {FLOAT: "f", UBYTE: "B", USHORT: "H", UINT: "I"}
 
 
 def _f32(v):
-    # Round through float32 so min/max in the JSON equal the stored values exactly.
-    return struct.unpack("<f", struct.pack("<f", v))[0]
+    # The shortest text that reads back as the stored float32, so min/max in the JSON equal
+    # the stored values exactly and stay short.
+    want = struct.pack("<f", v)
+    for digits in range(6, 10):
+        r = float("%.*g" % (digits, v))
+        if struct.pack("<f", r) == want:
+            return r + 0.0
+    return struct.unpack("<f", want)[0]
 
 
 def _num(v):
@@ -46,18 +52,24 @@ class Gltf:
         }
         self.bin = bytearray()
         self._materials = {}
+        # One buffer view per use (vertices, indices, the rest), each holding many accessors:
+        # it keeps the JSON small.
+        self._chunks = {ARRAY_BUFFER: bytearray(), ELEMENT_ARRAY_BUFFER: bytearray(),
+                        None: bytearray()}
+        self._view_of = {}
 
     # -- raw data -----------------------------------------------------------------------------
 
     def _view(self, data, target=None):
-        while len(self.bin) % 4:
-            self.bin.append(0)
-        view = {"buffer": 0, "byteOffset": len(self.bin), "byteLength": len(data)}
-        if target is not None:
-            view["target"] = target
-        self.bin += data
-        self.doc["bufferViews"].append(view)
-        return len(self.doc["bufferViews"]) - 1
+        chunk = self._chunks[target]
+        while len(chunk) % 4:
+            chunk.append(0)
+        offset = len(chunk)
+        chunk += data
+        if target not in self._view_of:
+            self._view_of[target] = len(self.doc["bufferViews"])
+            self.doc["bufferViews"].append({"target": target})
+        return self._view_of[target], offset
 
     def accessor(self, values, kind, ctype=FLOAT, target=ARRAY_BUFFER, normalized=False,
                  minmax=False):
@@ -67,8 +79,10 @@ class Gltf:
         count = len(flat) // n
         fmt = "<%d%s" % (len(flat), _FORMAT[ctype])
         data = struct.pack(fmt, *flat)
-        acc = {"bufferView": self._view(data, target), "componentType": ctype, "count": count,
-               "type": kind}
+        view, offset = self._view(data, target)
+        acc = {"bufferView": view, "componentType": ctype, "count": count, "type": kind}
+        if offset:
+            acc["byteOffset"] = offset
         if normalized:
             acc["normalized"] = True
         if minmax:
@@ -179,6 +193,17 @@ class Gltf:
     # -- output -------------------------------------------------------------------------------
 
     def to_bytes(self):
+        for target in (ARRAY_BUFFER, ELEMENT_ARRAY_BUFFER, None):
+            if target not in self._view_of:
+                continue
+            chunk = self._chunks[target]
+            while len(self.bin) % 4:
+                self.bin.append(0)
+            view = {"buffer": 0, "byteOffset": len(self.bin), "byteLength": len(chunk)}
+            if target is not None:
+                view["target"] = target
+            self.doc["bufferViews"][self._view_of[target]] = view
+            self.bin += chunk
         while len(self.bin) % 4:
             self.bin.append(0)
         doc = dict(self.doc)

@@ -196,8 +196,10 @@ def build_body(b, colors):
                ((0, h0[1] + 0.03 * hs, h0[2]), 0.042 * hs, 0.042 * hs, W("Neck", 0.3, "Head", 0.7))],
            skin, sides=8)
     for side in (".L", ".R"):
-        g.tube(m, b.arm_rings(side), skin, sides=8)
-        g.tube(m, b.leg_rings(side), skin, sides=8)
+        # Open at the shoulder and hip: the ends sit inside the torso, and a cap there would
+        # poke through a sleeve's open top when the arm swings.
+        g.tube(m, b.arm_rings(side), skin, sides=8, cap_bottom=False, cap_top=False)
+        g.tube(m, b.leg_rings(side), skin, sides=8, cap_bottom=False, cap_top=False)
         hand = b.J["Hand" + side]
         sx = 1 if side == ".L" else -1
         g.ellipsoid(m, g.add(hand, (0.004 * sx * s, -0.045 * s, 0.005 * s)),
@@ -314,13 +316,15 @@ def build_hair(b, style, color):
         g.ellipsoid(m, capc, cap, hm, head, seg=12, rings=8, lat_range=(0.22, 0.42),
                     keep=lambda n: n[2] < -0.25)
         # Fringe
-        g.ellipsoid(m, (c[0] - 0.015 * hs, c[1] + 0.07 * hs, c[2] + r[2] * 0.78),
-                    (0.075 * hs, 0.03 * hs, 0.035 * hs), hm, head, seg=8, rings=4)
+        g.ellipsoid(m, (c[0] - 0.015 * hs, c[1] + 0.092 * hs, c[2] + r[2] * 0.70),
+                    (0.075 * hs, 0.026 * hs, 0.035 * hs), hm, head, seg=8, rings=4)
     if style == "Bob":
         g.ellipsoid(m, capc, (cap[0] * 1.05, cap[1] * 1.02, cap[2] * 1.04), hm, head, seg=14,
-                    rings=10, lat_range=(0.14, 1.0), keep=not_face)
-        g.ellipsoid(m, (c[0], c[1] + 0.075 * hs, c[2] + r[2] * 0.74),
-                    (0.09 * hs, 0.035 * hs, 0.04 * hs), hm, head, seg=8, rings=4)
+                    rings=10, lat_range=(0.14, 1.0),
+                    keep=lambda n: not (n[2] > 0.05 and n[1] < 0.45))
+        g.ellipsoid(m, capc, cap, hm, head, seg=12, rings=8, lat_range=(0.55, 1.0))
+        g.ellipsoid(m, (c[0], c[1] + 0.092 * hs, c[2] + r[2] * 0.68),
+                    (0.09 * hs, 0.028 * hs, 0.04 * hs), hm, head, seg=8, rings=4)
     if style == "Ponytail":
         g.ellipsoid(m, (c[0], c[1] + 0.02 * hs, c[2] - r[2] * 1.08),
                     (0.03 * hs, 0.03 * hs, 0.03 * hs), mat("HairTie", (0.9, 0.3, 0.45)), head,
@@ -384,10 +388,14 @@ def build_shirt(b, style, color, trim):
         g.tube(m, [((0, nc[1] - 0.01 * s, nc[2]), 0.062 * s, 0.06 * s, W("Chest", 1.0)),
                    ((0, nc[1] + 0.015 * s, nc[2]), 0.05 * s, 0.049 * s, W("Neck", 1.0))],
                tm, sides=10, cap_bottom=False, cap_top=False)
-    upto = 0.32 if style == "TShirt" else 0.97
+    upto = 0.32 if style == "TShirt" else 1.0
     for side in (".L", ".R"):
         rings = b.arm_rings(side, grow=grow + (0.006 if style == "TShirt" else 0.0), upto=upto)
-        g.tube(m, rings, cm, sides=8, cap_bottom=False, cap_top=True)
+        if style != "TShirt":
+            end = rings[-1]
+            rings[-1] = (g.add(end[0], (0, 0.02 * s, 0)), end[1], end[2], end[3])
+        # Closed at the shoulder (covers the body's arm there), open at the cuff.
+        g.tube(m, rings, cm, sides=8, cap_bottom=True, cap_top=False)
         end = rings[-1]
         cuff = (end[0], end[1] + 0.004 * s, end[2] + 0.004 * s, end[3])
         cuff_lo = (g.add(end[0], (0, -0.02 * s, 0)), cuff[1], cuff[2], end[3])
@@ -434,7 +442,7 @@ def build_pants(b, style, color):
     else:
         pelvis = b.torso_rings(grow=0.012, hi=1.02)
         g.tube(m, pelvis, pm, sides=10, cap_bottom=True, cap_top=False)
-        upto = 0.42 if style == "Shorts" else 0.97
+        upto = 0.42 if style == "Shorts" else 1.0
         for side in (".L", ".R"):
             rings = b.leg_rings(side, grow=0.010 if style != "Shorts" else 0.016, upto=upto)
             g.tube(m, rings, pm, sides=8, cap_bottom=True, cap_top=False)
@@ -466,4 +474,60 @@ def build_shoes(b, style, color, sole):
             # Laces stripe
             g.box(m, (x, 0.024 * s + 0.062 * s, cz + 0.01 * s), (width * 0.35, 0.012 * s, 0.07 * s),
                   sm, sk)
+    return m
+
+
+# -- accessories ------------------------------------------------------------------------------
+
+def build_accessory(b, style, color):
+    m = g.Mesh()
+    c, r = b.head_center(), b.head_radii()
+    hs = b.hs
+    head = R("Head")
+    am = mat("Accessory." + style, color)
+    if style == "Glasses":
+        t = 0.005 * hs
+        for sx in (1, -1):
+            ex, ey = sx * 0.040 * hs, 0.016 * hs
+            ez = _surface_z(c, r, ex, ey) + 0.012 * hs
+            cx, cy = c[0] + ex, c[1] + ey
+            w, h = 0.026 * hs, 0.022 * hs
+            for dx, dy, sw, sh in ((0, h, w * 2 + t, t), (0, -h, w * 2 + t, t),
+                                   (w, 0, t, h * 2 + t), (-w, 0, t, h * 2 + t)):
+                g.box(m, (cx + dx, cy + dy, ez), (sw, sh, t), am, head)
+            # Temple arm back to the ear
+            ax = c[0] + sx * (0.040 * hs + w)
+            g.box(m, (ax + sx * 0.02 * hs, cy + h * 0.6, (ez + c[2]) / 2),
+                  (t, t, ez - c[2]), am, head)
+        g.box(m, (c[0], c[1] + 0.02 * hs, _surface_z(c, r, 0, 0.02 * hs) + 0.01 * hs),
+              (0.03 * hs, t, t), am, head)
+    elif style == "Cap":
+        capc = (c[0], c[1] + 0.01 * hs, c[2] - 0.004 * hs)
+        g.ellipsoid(m, capc, (r[0] * 1.13, r[1] * 1.12, r[2] * 1.13), am, head, seg=12, rings=8,
+                    lat_range=(0.55, 1.0))
+        g.ellipsoid(m, (capc[0], capc[1] + r[1] * 1.12, capc[2]), (0.012 * hs,) * 3,
+                    am, head, seg=6, rings=3)
+        y = capc[1] + r[1] * 1.12 * math.sin(math.pi * 0.05)
+        g.box(m, (c[0], y, c[2] + r[2] * 1.1), (0.15 * hs, 0.01 * hs, 0.09 * hs),
+              mat("Accessory.Cap.Visor", [k * 0.7 for k in color]), head, top_scale=(0.9, 0.9))
+        g.box(m, (c[0], y + 0.04 * hs, c[2] + r[2] * 1.08), (0.05 * hs, 0.035 * hs, 0.006 * hs),
+              mat("Accessory.Cap.Badge", (0.98, 0.82, 0.25)), head)
+    elif style == "Apron":
+        # A bib apron in front of the shirt, following the chest and hips.
+        s = b.s
+        front = lambda ry: b.torso_rings(grow=0.024, lo=ry, hi=ry)[0]
+        rows = [(0.80, W("Hips", 1.0)), (0.92, W("Hips", 1.0)), (1.02, W("Hips", 0.4, "Spine", 0.6)),
+                (1.10, W("Spine", 1.0)), (1.18, W("Spine", 0.4, "Chest", 0.6)), (1.29, W("Chest", 1.0))]
+        pts = []
+        for ry, sk in rows:
+            (cx, cy, cz), rx, rz, _ = front(ry)
+            half = 0.55 if ry < 1.1 else 0.42
+            pts.append([(cx + rx * math.sin(a), cy, cz + rz * math.cos(a)) for a in
+                        (-half, -half / 2, 0, half / 2, half)] + [sk])
+        for i in range(len(pts) - 1):
+            lo, hi = pts[i], pts[i + 1]
+            for k in range(4):
+                q = [lo[k], lo[k + 1], hi[k + 1], hi[k]]
+                m.polygon(q, am, [lo[5], lo[5], hi[5], hi[5]])
+        del s
     return m

@@ -161,7 +161,7 @@ def triangles(doc, binary, world, wanted, weight):
     return tris
 
 
-def render(tris, size, yaw):
+def render(tris, size, yaw, floor=True):
     """Orthographic view from the model's front (+Z) turned by yaw degrees about Y."""
     c, s = math.cos(math.radians(yaw)), math.sin(math.radians(yaw))
 
@@ -174,7 +174,7 @@ def render(tris, size, yaw):
     vt = [(view(a), view(b), view(d), col) for a, b, d, col in tris]
     ys = [p[1] for t in vt for p in t[:3]]
     xs = [p[0] for t in vt for p in t[:3]]
-    lo_y, hi_y = min(min(ys), 0.0), max(ys)
+    lo_y, hi_y = (min(min(ys), 0.0) if floor else min(ys)), max(ys)
     span = max(hi_y - lo_y, max(xs) - min(xs)) * 1.08
     cx = (max(xs) + min(xs)) / 2
     cy = (hi_y + lo_y) / 2
