@@ -1,3 +1,5 @@
+#include <gmock/gmock.h>
+
 #include "tests/game/flow/flow_world.h"
 
 namespace sd::game::test {
@@ -63,6 +65,29 @@ TEST(FlowRegistration, NamesEveryFieldAndOperation) {
     for (auto [op, overloads] : c.operations)
       EXPECT_EQ(type->FindOperations(op).size(), overloads) << c.type << "." << op;
   }
+}
+
+// What the game keeps (the stored balance and chapter, counters, flags) is not the scene's to
+// write: a scene that tries has problems and does not load.
+TEST(FlowRegistration, ScenesCannotWriteWhatTheGameKeeps) {
+  sd::test::TestWorld world(RegisterTestTypes);
+  const auto problems = world.Check(R"(objects:
+  - name: Managers
+    components:
+      - {type: SaveManager, Cash: 100, Activity: 3}
+      - {type: GameManager, DoubleXCash: 10, count: 5}
+      - {type: UIManager, load: true}
+      - {type: ActivityManager, currentActivity: {ref: Managers}}
+)");
+  EXPECT_THAT(problems,
+              ::testing::ElementsAre(
+                  "scenes/Test.yaml:4:29: SaveManager.Cash is set by the game, not by scene files",
+                  "scenes/Test.yaml:4:40: SaveManager.Activity is set by the game, not by scene "
+                  "files",
+                  "scenes/Test.yaml:5:46: GameManager.count is set by the game, not by scene files",
+                  "scenes/Test.yaml:6:27: UIManager.load is set by the game, not by scene files",
+                  "scenes/Test.yaml:7:33: ActivityManager.currentActivity is set by the game, not "
+                  "by scene files"));
 }
 
 // A scene wires the chapter's completion with and without a delay, checked when it is read.
