@@ -54,6 +54,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
       ->check(CLI::Range(1, 1000));
   app.add_option("--notification", o.notification,
                  "start as if opened from a notification carrying this data");
+  std::string seed;
+  app.add_option("--seed", seed, "the engine's random seed (headless default 1)");
+  app.add_option("--platform", o.platform, "how input and UI behave (headless default phone)")
+      ->check(CLI::IsMember({"phone", "desktop"}));
   CLI::App* check =
       app.add_subcommand("check", "read every scene and template; print every problem");
   check->add_option("--content", o.contentDir, "content folder");
@@ -82,6 +86,13 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
       if (used != frames.size() || n < 1) throw std::invalid_argument(frames);
       o.frames = n;
     }
+    if (!seed.empty()) {
+      size_t used = 0;
+      if (seed.front() == '-' || seed.front() == '+') throw std::invalid_argument(seed);
+      const unsigned long long n = std::stoull(seed, &used);
+      if (used != seed.size()) throw std::invalid_argument(seed);
+      o.seed = uint64_t(n);
+    }
     if (!seconds.empty()) {
       size_t used = 0;
       const double s = std::stod(seconds, &used);
@@ -89,7 +100,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
       o.seconds = s;
     }
   } catch (const std::exception&) {
-    std::fprintf(stderr, "--frames takes a positive whole number, --seconds a number of seconds\n");
+    std::fprintf(stderr,
+                 "--frames takes a positive whole number, --seconds a number of seconds, --seed "
+                 "a whole number from 0\n");
     return 2;
   }
   if (o.dataDir.empty()) o.dataDir = DefaultDataDir();

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of `schoolday` (see README.md).
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,7 +26,9 @@ struct Options {
   std::filesystem::path screenshot;
   bool fullscreen = false;
   int fps = 60;
-  std::string notification;  // custom data of a notification that opened the app
+  std::string notification;      // custom data of a notification that opened the app
+  std::optional<uint64_t> seed;  // none: 1 headless, a fresh one on the desktop
+  std::string platform;          // "phone", "desktop", or empty: phone headless, else desktop
 };
 
 // Parses argv. Returns an exit status when the program should end at once (help, version, bad

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <random>
 
 #include "app/autoplay.h"
 #include "app/backend.h"
@@ -110,6 +111,9 @@ struct Runner::Impl : System {
   void OnApplicationPause(bool paused) override {
     if (store) store->OnApplicationPause(paused);
   }
+
+  // A scene that could not load is a runtime error of the run (the engine has logged it).
+  void OnSceneLoadFailed(std::string_view) override { ++failures; }
 
   void Run(const Step& s) {
     using K = Step::Kind;
@@ -273,6 +277,18 @@ struct Runner::Impl : System {
       engine->AddSystem(bot.get());
     }
     systems = std::make_unique<PlatformSystems>(*engine);
+#ifdef SD_HAS_INPUT
+    if (InputSystem* in = systems->input()) {
+      const bool phone =
+          options.platform.empty() ? backend->headless() : options.platform == "phone";
+      in->SetPlatform(phone ? RuntimePlatform::Phone : RuntimePlatform::Desktop);
+    }
+#endif
+    // Headless runs repeat exactly; each desktop launch plays differently unless told.
+    if (options.seed)
+      Random::InitState(*options.seed);
+    else if (!backend->headless())
+      Random::InitState((uint64_t(std::random_device{}()) << 32) ^ std::random_device{}());
     engine->SetSceneSource(content.scenes);
     engine->SetTemplateSource(content.templates);
 

@@ -192,6 +192,7 @@ class Component : public Object {
   bool awoken_ = false;
   bool started_ = false;
   int32_t startSlot_ = -1;
+  int32_t indexSlot_ = -1;                    // position in the engine's index by type
   int32_t slots_[size_t(Callback::Count)];    // positions in the engine's callback lists
   detail::RoutineState* routines_ = nullptr;  // routines owned by this component (a list)
   uint32_t invokes_ = 0;                      // pending delayed calls

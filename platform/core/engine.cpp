@@ -8,6 +8,7 @@
 #include "platform/core/internal/callback_list.h"
 #include "platform/core/internal/scheduler.h"
 #include "platform/core/log.h"
+#include "platform/core/random.h"
 
 namespace sd {
 
@@ -47,13 +48,16 @@ void Guarded(Component& c, const char* what, F&& f) {
   }
 }
 
-// True when the object or one of its parents is already on its way out.
 bool Doomed(const SceneObject* o) {
-  for (; o; o = o->parent())
-    if (o->destroyPending()) return true;
-  return false;
+  return o->beingDestroyed();
 }
 }  // namespace
+
+bool SceneObject::beingDestroyed() const {
+  for (const SceneObject* o = this; o; o = o->parent_)
+    if (o->destroyPending_) return true;
+  return false;
+}
 
 struct Engine::Impl {
   // Clock.
@@ -77,6 +81,14 @@ struct Engine::Impl {
 
   std::vector<SceneObject*> destroyObjects;
   std::vector<Component*> destroyComponents;
+
+  // Every component that exists, by ComponentType::id, in order of creation; freed ones leave
+  // a hole until the next compaction.
+  struct TypeIndex {
+    std::vector<Component*> items;
+    size_t holes = 0;
+  };
+  std::vector<TypeIndex> byType;
 
   std::optional<std::string> pendingLoad;
   struct AsyncLoad {
@@ -102,6 +114,7 @@ Engine::Engine() : impl_(std::make_unique<Impl>()) {
   SD_ASSERT(gCurrent == nullptr, "only one Engine may exist at a time");
   gCurrent = this;
   detail::gCurrentScheduler = &impl_->scheduler;
+  Random::InitState(Random::kDefaultSeed);
   Log::SetClock([] { return gCurrent ? gCurrent->impl_->unscaledTime : 0.0; });
 }
 
@@ -142,6 +155,7 @@ void Engine::ReportError(const Component& c, const char* callback, const char* w
 // ---- component states ----
 
 void Engine::OnBecameLive(Component& c) {
+  if (c.destroyPending_) return;
   Impl& m = *impl_;
   c.live_ = true;
   for (size_t k = 0; k < size_t(Callback::Count); ++k)
@@ -163,6 +177,64 @@ void Engine::OnBecameDead(Component& c) {
   for (size_t k = 0; k < size_t(Callback::Count); ++k)
     if (c.slots_[k] != -1) m.list(Callback(k)).Remove(c.slots_[k], c);
   if (c.type_->onDisable) Guarded(c, "OnDisable", [&] { c.type_->onDisable(c); });
+}
+
+void Engine::Retire(Component& c) {
+  Impl& m = *impl_;
+  c.destroyPending_ = true;
+  // live_ stays: OnDisable still comes when the component is freed.
+  for (size_t k = 0; k < size_t(Callback::Count); ++k)
+    if (c.slots_[k] != -1) m.list(Callback(k)).Remove(c.slots_[k], c);
+  if (c.startSlot_ >= 0) {
+    m.startQueue[size_t(c.startSlot_)] = nullptr;
+    c.startSlot_ = -1;
+  }
+  if (c.routines_) m.scheduler.StopAll(c);
+  m.scheduler.CancelInvokes(c);
+}
+
+void Engine::RetireTree(SceneObject& o) {
+  for (size_t i = 0; i < o.components_.size(); ++i)
+    if (o.components_[i].get() != o.transform_) Retire(*o.components_[i]);
+  for (size_t i = 0; i < o.children_.size(); ++i) RetireTree(*o.children_[i]);
+}
+
+void Engine::Index(Component& c) {
+  auto& byType = impl_->byType;
+  const uint32_t id = c.type_->id;
+  if (id >= byType.size()) byType.resize(id + 1);
+  c.indexSlot_ = int32_t(byType[id].items.size());
+  byType[id].items.push_back(&c);
+}
+
+void Engine::Unindex(Component& c) {
+  if (c.indexSlot_ < 0 || !c.type_) return;
+  auto& byType = impl_->byType;
+  const uint32_t id = c.type_->id;
+  const size_t slot = size_t(c.indexSlot_);
+  c.indexSlot_ = -1;
+  // A component of another engine's scene (a test's standalone scene) is not ours to remove.
+  if (id >= byType.size() || slot >= byType[id].items.size() || byType[id].items[slot] != &c)
+    return;
+  Impl::TypeIndex& t = byType[id];
+  t.items[slot] = nullptr;
+  if (++t.holes < 64 || t.holes * 2 < t.items.size()) return;
+  size_t out = 0;
+  for (Component* x : t.items) {
+    if (!x) continue;
+    x->indexSlot_ = int32_t(out);
+    t.items[out++] = x;
+  }
+  t.items.resize(out);
+  t.holes = 0;
+}
+
+size_t Engine::IndexedTypeCount() const {
+  return impl_->byType.size();
+}
+
+const std::vector<Component*>& Engine::Indexed(uint32_t typeId) const {
+  return impl_->byType[typeId].items;
 }
 
 void Engine::OnComponentDestroyed(Component& c) {
@@ -290,6 +362,7 @@ void Engine::Destroy(SceneObject* object, float delay) {
     return;
   }
   object->destroyPending_ = true;
+  RetireTree(*object);
   impl_->destroyObjects.push_back(object);
 }
 
@@ -309,7 +382,7 @@ void Engine::Destroy(Component* component, float delay) {
         delay);
     return;
   }
-  component->destroyPending_ = true;
+  Retire(*component);
   impl_->destroyComponents.push_back(component);
 }
 
@@ -408,24 +481,55 @@ std::vector<Scene*> Engine::LiveScenes() {
   return {impl_->active.get(), impl_->persistent.get()};
 }
 
-static bool KnownScene(SceneSource* source, std::string_view name) {
-  if (!source || source->BuildIndex(name) < 0) {
-    Log::Error("Scene '{}' couldn't be loaded because it is not in the scene list", name);
-    return false;
-  }
-  return true;
+static std::string NotListed(std::string_view name) {
+  return fmt::format("Scene '{}' couldn't be loaded because it is not in the scene list", name);
+}
+
+static std::string NotBuilt(std::string_view name) {
+  return fmt::format("Scene '{}' could not be loaded", name);
+}
+
+void AsyncOperation::Fail(std::string why) {
+  failed_ = true;
+  done_ = true;
+  error_ = std::move(why);
+}
+
+void Engine::FailLoad(AsyncOperation& op, std::string_view name, std::string why) {
+  Log::Error("{}", why);
+  op.Fail(std::move(why));
+  for (size_t i = 0; i < impl_->systems.size(); ++i) impl_->systems[i]->OnSceneLoadFailed(name);
+}
+
+bool Engine::KnownScene(std::string_view name) {
+  if (impl_->sceneSource && impl_->sceneSource->BuildIndex(name) >= 0) return true;
+  AsyncOperation unused;
+  FailLoad(unused, name, NotListed(name));
+  return false;
+}
+
+// A load that has not replaced the scene yet ends when another one takes its place.
+void Engine::SupersedeAsync(std::string_view by) {
+  Impl& m = *impl_;
+  if (!m.async) return;
+  m.async->op->Fail(fmt::format("The load of scene '{}' was replaced by a load of '{}'",
+                                m.async->scene->name(), by));
+  m.async.reset();
 }
 
 void Engine::LoadScene(std::string_view name) {
-  if (!KnownScene(impl_->sceneSource, name)) return;
+  if (!KnownScene(name)) return;
   impl_->pendingLoad = std::string(name);
 }
 
 void Engine::LoadScene(int buildIndex) {
   const std::string name = impl_->sceneSource ? impl_->sceneSource->NameOf(buildIndex) : "";
   if (name.empty()) {
-    Log::Error("Scene with build index {} couldn't be loaded because it is not in the scene list",
-               buildIndex);
+    AsyncOperation unused;
+    FailLoad(unused, "",
+             fmt::format(
+                 "Scene with build index {} couldn't be loaded because it is not in the scene list",
+                 buildIndex));
     return;
   }
   LoadScene(name);
@@ -433,7 +537,11 @@ void Engine::LoadScene(int buildIndex) {
 
 std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(std::string_view name) {
   auto op = std::make_shared<AsyncOperation>();
-  if (!KnownScene(impl_->sceneSource, name)) return op;
+  if (!impl_->sceneSource || impl_->sceneSource->BuildIndex(name) < 0) {
+    FailLoad(*op, name, NotListed(name));
+    return op;
+  }
+  SupersedeAsync(name);
   Impl::AsyncLoad load;
   load.op = op;
   load.job = impl_->sceneSource->Begin(name);
@@ -443,14 +551,15 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(std::string_view name) {
 }
 
 bool Engine::LoadSceneNow(std::string_view name) {
-  if (!KnownScene(impl_->sceneSource, name)) return false;
+  if (!KnownScene(name)) return false;
   ProcessDestruction();
   auto job = impl_->sceneSource->Begin(name);
   auto scene = std::make_unique<Scene>(std::string(name), impl_->sceneSource->BuildIndex(name));
   while (job && !job->Step(*scene)) {
   }
   if (!job || !job->ok()) {
-    Log::Error("Scene '{}' could not be loaded", name);
+    AsyncOperation unused;
+    FailLoad(unused, name, NotBuilt(name));
     return false;
   }
   SwitchTo(std::move(scene));
@@ -462,6 +571,7 @@ void Engine::SwitchTo(std::unique_ptr<Scene> scene) {
   for (size_t i = 0; i < m.systems.size(); ++i) m.systems[i]->OnSceneUnloaded(*m.active);
   std::unique_ptr<Scene> old = std::move(m.active);
   m.active = std::move(scene);
+  old->live_ = false;  // what its objects' OnDestroy looks for is no longer in it
   while (!old->roots_.empty()) {
     SceneObject* root = old->roots_.back().get();
     root->destroyPending_ = true;
@@ -477,7 +587,7 @@ void Engine::ProcessSceneLoad() {
   if (m.pendingLoad) {
     std::string name = std::move(*m.pendingLoad);
     m.pendingLoad.reset();
-    m.async.reset();
+    SupersedeAsync(name);
     LoadSceneNow(name);
     return;
   }
@@ -487,8 +597,10 @@ void Engine::ProcessSceneLoad() {
     if (!a.job || a.job->Step(*a.scene)) a.built = true;
     a.op->progress_ = a.built ? 0.9f : 0.9f * std::clamp(a.job->progress(), 0.0f, 1.0f);
     if (a.built && (!a.job || !a.job->ok())) {
-      Log::Error("Scene '{}' could not be loaded", a.scene->name());
+      auto op = a.op;
+      const std::string name = a.scene->name();
       m.async.reset();
+      FailLoad(*op, name, NotBuilt(name));
     }
     return;
   }
@@ -522,6 +634,10 @@ void Engine::DontDestroyOnLoad(SceneObject& object) {
 
 SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
   return impl_->active->CreateObject(std::move(name), parent);
+}
+
+bool Engine::TemplateExists(std::string_view templateName) const {
+  return impl_->templateSource && impl_->templateSource->Exists(templateName);
 }
 
 SceneObject* Engine::Instantiate(std::string_view templateName, SceneObject* parent) {
@@ -570,12 +686,13 @@ SceneObject* Engine::Find(std::string_view nameOrPath) {
     if (nameOrPath.find('/') != std::string_view::npos) {
       std::string_view p = nameOrPath;
       if (!p.empty() && p.front() == '/') p.remove_prefix(1);
-      if (SceneObject* o = s->FindPath(p); o && o->activeInHierarchy()) return o;
+      if (SceneObject* o = s->FindPath(p); o && o->activeInHierarchy() && !o->beingDestroyed())
+        return o;
       continue;
     }
     SceneObject* found = nullptr;
     std::function<bool(SceneObject&)> walk = [&](SceneObject& o) {
-      if (!o.activeInHierarchy()) return false;
+      if (!o.activeInHierarchy() || o.destroyPending()) return false;
       if (o.name() == nameOrPath) {
         found = &o;
         return true;
@@ -746,6 +863,11 @@ std::unique_ptr<SceneJob> CodeSceneSource::Begin(std::string_view name) {
   const int i = BuildIndex(name);
   if (i < 0) return nullptr;
   return std::make_unique<CodeSceneJob>(scenes_[size_t(i)].second);
+}
+bool CodeSceneSource::Exists(std::string_view name) const {
+  for (auto& [n, build] : templates_)
+    if (n == name) return true;
+  return false;
 }
 SceneObject* CodeSceneSource::Build(std::string_view name, Scene& scene) {
   for (auto& [n, build] : templates_)

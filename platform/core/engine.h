@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/scene_object.h"
@@ -89,6 +90,8 @@ class TemplateSource {
  public:
   virtual ~TemplateSource() = default;
   virtual SceneObject* Build(std::string_view name, Scene& scene) = 0;  // nullptr: logged error
+  // Whether Build could find the template; asks quietly (nothing is logged).
+  virtual bool Exists(std::string_view name) const = 0;
 };
 
 // Scenes and templates given as functions, for tests and tools.
@@ -102,24 +105,33 @@ class CodeSceneSource final : public SceneSource, public TemplateSource {
   std::string NameOf(int buildIndex) const override;
   std::unique_ptr<SceneJob> Begin(std::string_view name) override;
   SceneObject* Build(std::string_view name, Scene& scene) override;
+  bool Exists(std::string_view name) const override;
 
  private:
   std::vector<std::pair<std::string, Builder>> scenes_;
   std::vector<std::pair<std::string, TemplateBuilder>> templates_;
 };
 
-// A LoadAsync in progress.
+// A LoadAsync in progress. It ends either way: replaced (isDone, progress 1) or failed
+// (isDone and failed, with the reason in error(); the old scene stays). A load fails when the
+// scene is not in the scene list, when its description has problems, or when another load
+// replaces it before it is done.
 class AsyncOperation {
  public:
   float progress() const { return progress_; }
   bool isDone() const { return done_; }
-  // Called once when the new scene has replaced the old one.
+  bool failed() const { return failed_; }
+  const std::string& error() const { return error_; }
+  // Called once when the new scene has replaced the old one (not when the load fails).
   std::function<void()> completed;
 
  private:
   friend class Engine;
+  void Fail(std::string why);
   float progress_ = 0;
   bool done_ = false;
+  bool failed_ = false;
+  std::string error_;
 };
 
 // Hooks of the engine's modules into the frame (physics, animation, UI, services, ...).
@@ -134,6 +146,8 @@ class System {
   virtual void OnFrameEnd() {}
   virtual void OnSceneUnloaded(Scene&) {}
   virtual void OnSceneLoaded(Scene&) {}
+  // A load that could not happen (Load, LoadAsync or LoadNow); the engine has logged why.
+  virtual void OnSceneLoadFailed(std::string_view /*name*/) {}
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationFocus(bool /*focused*/) {}
   virtual void OnQuit() {}
@@ -177,7 +191,8 @@ class Engine {
   void LoadScene(std::string_view name);
   void LoadScene(int buildIndex);
   // Builds the scene over several frames; progress climbs to 0.9, then the scene replaces the
-  // old one and isDone becomes true.
+  // old one and isDone becomes true. A scene that cannot load logs an error and ends the
+  // operation failed (at once for an unknown name).
   std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
   // Builds and switches at once, outside a frame (start-up and tests).
   bool LoadSceneNow(std::string_view name);
@@ -186,20 +201,28 @@ class Engine {
 
   // ---- objects ----
   SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+  // Whether a template of that name exists; nothing is logged (Instantiate logs a missing one).
+  bool TemplateExists(std::string_view templateName) const;
   // A new object from a template, named "<name>(Clone)"; nullptr (logged) when it has none.
   SceneObject* Instantiate(std::string_view templateName, SceneObject* parent = nullptr);
   SceneObject* Instantiate(std::string_view templateName, Vec3 position, Quat rotation,
                            SceneObject* parent = nullptr);
   // Builds a staged object into a live scene (used by Instantiate and the scene reader).
   void Activate(SceneObject& stagedRoot, Scene& target, SceneObject* parent);
-  // Destroyed at the end of this frame (or after `delay` seconds of game time). Destroying
-  // twice is a no-op.
+  // Destroyed at the end of this frame (or after `delay` seconds of game time). From the call
+  // on, the object (with its subtree) or component is not found and gets no further
+  // callbacks, messages, routines or delayed calls, apart from its own OnDisable and OnDestroy
+  // when it is freed. Destroying twice is a no-op.
   void Destroy(SceneObject* object, float delay = 0);
   void Destroy(Component* component, float delay = 0);
-  // Active objects only, in every live scene.
+  // Active objects only, in every live scene; objects being destroyed are not found.
   SceneObject* Find(std::string_view nameOrPath);
   SceneObject* FindWithTag(std::string_view tag);
   std::vector<SceneObject*> FindAllWithTag(std::string_view tag);
+  // Components of type T (or derived from it) on active objects of the live scenes (inactive
+  // ones too when asked), enabled or not, in order of creation within each concrete type.
+  // The engine keeps an index by component type, so the cost follows the number of matching
+  // components, not the size of the scene.
   template <class T>
   T* FindObjectOfType(bool includeInactive = false);
   template <class T>
@@ -217,6 +240,7 @@ class Engine {
 
   // ---- internals for modules ----
   detail::Scheduler& scheduler();
+  // Live objects in hierarchy order; objects being destroyed are skipped with their subtree.
   template <class F>
   void ForEachLiveObject(F&& f, bool includeInactive = false);
 
@@ -233,6 +257,25 @@ class Engine {
   void OnBecameLive(Component& c);
   void OnBecameDead(Component& c);
   void OnComponentDestroyed(Component& c);
+  // Takes a component (or every component of a subtree) out of every pass at once.
+  void Retire(Component& c);
+  void RetireTree(SceneObject& o);
+  // The index by type behind FindObjectsOfType.
+  void Index(Component& c);
+  void Unindex(Component& c);
+  size_t IndexedTypeCount() const;
+  const std::vector<Component*>& Indexed(uint32_t typeId) const;
+  static bool Findable(const Component& c, bool includeInactive) {
+    const SceneObject& o = *c.object_;
+    return !c.destroyPending_ &&
+           (includeInactive ? o.scene_->live_ && !o.beingDestroyed() : o.inHierarchy_);
+  }
+  // Calls f(T*) for each findable component of type T until it returns true.
+  template <class T, class F>
+  void ForEachOfType(bool includeInactive, F&& f);
+  void FailLoad(AsyncOperation& op, std::string_view name, std::string why);
+  bool KnownScene(std::string_view name);  // false: logged and failed
+  void SupersedeAsync(std::string_view by);
   void DestroyNow(SceneObject& o);
   void DestroyNow(Component& c);
   void ProcessDestruction();
@@ -252,6 +295,9 @@ class SceneManager {
     return Engine::Current().LoadSceneAsync(name);
   }
   static Scene& GetActiveScene() { return Engine::Current().activeScene(); }
+  static bool TemplateExists(std::string_view name) {
+    return Engine::Current().TemplateExists(name);
+  }
 };
 
 // Shorthands for game code.
@@ -268,7 +314,7 @@ inline void Destroy(Component* c, float delay = 0) {
 template <class F>
 void Engine::ForEachLiveObject(F&& f, bool includeInactive) {
   std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
-    if (!includeInactive && !o.activeInHierarchy()) return;
+    if ((!includeInactive && !o.activeInHierarchy()) || o.destroyPending()) return;
     f(o);
     for (size_t i = 0; i < o.childCount(); ++i) walk(o.child(i));
   };
@@ -276,25 +322,46 @@ void Engine::ForEachLiveObject(F&& f, bool includeInactive) {
     for (size_t i = 0; i < s->rootCount(); ++i) walk(s->root(i));
 }
 
+template <class T, class F>
+void Engine::ForEachOfType(bool includeInactive, F&& f) {
+  // Every component of one ComponentType is of one C++ type, so whether a type's components
+  // are T's is decided once per type, on any one of them.
+  thread_local std::vector<int8_t> isT;  // by type id: -1 not known yet, 0 no, 1 yes
+  const size_t types = IndexedTypeCount();
+  if (isT.size() < types) isT.resize(types, -1);
+  for (uint32_t id = 0; id < types; ++id) {
+    const std::vector<Component*>& items = Indexed(id);
+    if (items.empty() || isT[id] == 0) continue;
+    for (size_t i = 0; i < items.size(); ++i) {
+      Component* c = items[i];
+      if (!c) continue;
+      if (isT[id] < 0) isT[id] = dynamic_cast<T*>(c) != nullptr;
+      if (!isT[id]) break;
+      if (!Findable(*c, includeInactive)) continue;
+      T* t;
+      if constexpr (std::is_base_of_v<Component, T>)
+        t = static_cast<T*>(c);
+      else
+        t = dynamic_cast<T*>(c);
+      if (f(t)) return;
+    }
+  }
+}
+
 template <class T>
 T* Engine::FindObjectOfType(bool includeInactive) {
   T* found = nullptr;
-  ForEachLiveObject(
-      [&](SceneObject& o) {
-        if (!found) found = o.FindComponent<T>();
-      },
-      includeInactive);
+  ForEachOfType<T>(includeInactive, [&](T* t) { return (found = t) != nullptr; });
   return found;
 }
 
 template <class T>
 std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) {
   std::vector<T*> out;
-  ForEachLiveObject(
-      [&](SceneObject& o) {
-        for (T* t : o.FindComponents<T>()) out.push_back(t);
-      },
-      includeInactive);
+  ForEachOfType<T>(includeInactive, [&](T* t) {
+    out.push_back(t);
+    return false;
+  });
   return out;
 }
 

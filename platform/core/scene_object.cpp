@@ -10,7 +10,10 @@ namespace sd {
 
 // ---- Component ----
 
-Component::~Component() = default;
+Component::~Component() {
+  if (indexSlot_ >= 0)
+    if (Engine* engine = Engine::CurrentOrNull()) engine->Unindex(*this);
+}
 
 bool ComponentType::Has(Callback c) const {
   switch (c) {
@@ -53,7 +56,9 @@ void Component::SetEnabled(bool enabled) {
     engine.OnBecameDead(*this);
 }
 
+// A component on its way out starts nothing new: it gets no further callbacks of any kind.
 RoutineHandle Component::StartRoutine(Routine routine) {
+  if (destroyPending_) return {};
   return Engine::Current().scheduler().Start(*this, std::move(routine));
 }
 void Component::StopRoutine(RoutineHandle handle) {
@@ -64,6 +69,7 @@ void Component::StopAllRoutines() {
 }
 
 void Component::Invoke(std::function<void()> fn, float seconds) {
+  if (destroyPending_) return;
   Engine::Current().scheduler().InvokeLater(this, std::move(fn), seconds);
 }
 void Component::CancelInvoke() {
@@ -82,6 +88,8 @@ SceneObject::SceneObject(Scene& scene, std::string name) : name_(std::move(name)
   t->object_ = this;
   t->awoken_ = t->started_ = true;
   std::fill(std::begin(t->slots_), std::end(t->slots_), -1);
+  // Objects built without an engine (tools reading content) are simply not indexed.
+  if (Engine* engine = Engine::CurrentOrNull()) engine->Index(*t);
   components_.push_back(std::move(t));
 }
 
@@ -124,7 +132,8 @@ void SceneObject::Refresh() {
           }
         }
       }
-      if (c.enabled_ && inHierarchy_ && !c.live_) engine.OnBecameLive(c);
+      // An Awake may have destroyed this component or its object.
+      if (c.enabled_ && inHierarchy_ && !c.live_ && !c.destroyPending_) engine.OnBecameLive(c);
     }
     for (size_t i = 0; i < children_.size() && inHierarchy_; ++i) children_[i]->Refresh();
   } else {
@@ -164,8 +173,12 @@ void SceneObject::Attach(std::unique_ptr<Component> owned, const ComponentType& 
   c.type_ = &type;
   c.object_ = this;
   std::fill(std::begin(c.slots_), std::end(c.slots_), -1);
+  Engine* engine = Engine::CurrentOrNull();
+  if (engine) engine->Index(c);
   components_.push_back(std::move(owned));
-  if (!inHierarchy_) return;
+  // A component added to an object on its way out goes with it, unwoken.
+  if (beingDestroyed()) c.destroyPending_ = true;
+  if (!inHierarchy_ || c.destroyPending_) return;
   c.awoken_ = true;
   if (type.awake) {
     try {
@@ -174,8 +187,7 @@ void SceneObject::Attach(std::unique_ptr<Component> owned, const ComponentType& 
       Engine::ReportError(c, "Awake", e.what());
     }
   }
-  if (c.enabled_ && inHierarchy_ && !c.live_ && !c.destroyPending_)
-    Engine::Current().OnBecameLive(c);
+  if (c.enabled_ && inHierarchy_ && !c.live_ && !c.destroyPending_) engine->OnBecameLive(c);
 }
 
 bool SceneObject::HasHandler(Message m) const {
@@ -352,7 +364,8 @@ bool Transform::IsChildOf(const Transform& other) const {
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   SceneObject& self = gameObject();
-  if (self.dying_) return;
+  // An object on its way out leaves with the subtree it was destroyed in.
+  if (self.dying_ || self.beingDestroyed()) return;
   if (newParent && newParent->IsChildOf(*this)) {
     Log::Error("Cannot make '{}' a child of '{}': it would be its own parent", self.path(),
                newParent->gameObject().path());

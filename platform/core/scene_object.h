@@ -103,6 +103,10 @@ class SceneObject final : public Object {
   int layer() const { return layer_; }
   void SetLayer(int layer);  // 0..31; other values are logged and ignored
 
+  // Destroy was called on this object or one of its parents: it is freed at the end of the
+  // frame, is no longer found, and its components get no further callbacks.
+  bool beingDestroyed() const;
+
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return inHierarchy_; }
   void SetActive(bool active);

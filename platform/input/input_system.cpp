@@ -504,6 +504,20 @@ Touch Input::GetTouch(int index) {
   if (!Sys()) throw MissingReference("Index out of bounds: there are no touches");
   return Sys()->GetTouch(index);
 }
+RuntimePlatform Input::platform() {
+  return Sys() ? Sys()->platform() : RuntimePlatform::Phone;
+}
+
+std::optional<RuntimePlatform> PlatformFromName(std::string_view name) {
+  if (name == "phone") return RuntimePlatform::Phone;
+  if (name == "desktop") return RuntimePlatform::Desktop;
+  return std::nullopt;
+}
+
+std::string_view PlatformName(RuntimePlatform platform) {
+  return platform == RuntimePlatform::Phone ? "phone" : "desktop";
+}
+
 bool Input::touchSupported() {
   return true;
 }

@@ -104,8 +104,12 @@ enum class KeyCode : uint8_t {
 std::optional<KeyCode> KeyFromName(std::string_view name);
 std::string_view KeyName(KeyCode key);
 
-// What this build runs on. Game code branches on it for touch or mouse handling.
-enum class RuntimePlatform { Android, IOS, Desktop };
+// How the game runs: as a phone (touch first, what the game was designed for) or as a
+// desktop (mouse and keyboard). Game code branches on it for touch or mouse handling.
+// Android and IOS are other names of the phone: code written against either reads the same.
+enum class RuntimePlatform { Phone, Desktop, Android = Phone, IOS = Phone };
+std::optional<RuntimePlatform> PlatformFromName(std::string_view name);  // "phone", "desktop"
+std::string_view PlatformName(RuntimePlatform platform);
 
 class InputSystem final : public System {
  public:
@@ -151,6 +155,9 @@ class InputSystem final : public System {
   // "Horizontal" A/D and Left/Right, "Vertical" S/W and Down/Up, "Jump" Space, "Run" LeftShift.
   // On by default; scenario tests that want pure virtual input may switch it off.
   void SetKeyboardBindings(bool on) { keyboardBindings_ = on; }
+  // What Input::platform() reports while this system is current (a phone unless told).
+  void SetPlatform(RuntimePlatform platform) { platform_ = platform; }
+  RuntimePlatform platform() const { return platform_; }
 
   // ---- this frame's state (Input:: forwards here) ----
   float GetAxis(std::string_view name) const;
@@ -232,6 +239,7 @@ class InputSystem final : public System {
   std::map<std::string, Stamped, std::less<>> buttons_;
   std::string text_;
   bool keyboardBindings_ = true;
+  RuntimePlatform platform_ = RuntimePlatform::Phone;
 };
 
 // Game-facing accessors of the current input system. Without one, everything reads as idle.
@@ -257,7 +265,8 @@ class Input {
   static Touch GetTouch(int index);  // an out-of-range index throws MissingReference
   static bool touchSupported();
   static std::string inputString();
-  static RuntimePlatform platform() { return RuntimePlatform::Desktop; }
+  // The current input system's platform; a phone without one (headless tests).
+  static RuntimePlatform platform();
 };
 
 }  // namespace sd

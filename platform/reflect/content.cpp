@@ -137,10 +137,13 @@ bool Content::ReadText(const std::string& file, std::string& text) const {
   // A folder opens like an empty file; it is not one.
   std::error_code ec;
   if (!fs::is_regular_file(dir_ / file, ec)) return false;
-  std::ifstream in(dir_ / file, std::ios::binary);
+  std::ifstream in(dir_ / file, std::ios::binary | std::ios::ate);
   if (!in) return false;
   // One byte past the limit is enough for the reader to report the size.
-  text.resize(internal::kMaxFileBytes + 1);
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  text.resize(size < 0 ? internal::kMaxFileBytes + 1
+                       : std::min(size_t(size), internal::kMaxFileBytes + 1));
   in.read(text.data(), std::streamsize(text.size()));
   text.resize(size_t(in.gcount()));
   return true;

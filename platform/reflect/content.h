@@ -123,6 +123,7 @@ class Content final : public SceneSource, public TemplateSource {
   // TemplateSource: the template's root, built staged into `scene`; nullptr (logged) when it is
   // missing or has problems.
   SceneObject* Build(std::string_view name, Scene& scene) override;
+  bool Exists(std::string_view name) const override { return TemplateExists(name); }
 
   const Registry& registry() const { return registry_; }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/runner.h"
+#include "platform/input/input.h"
 #include "platform/store/store.h"
 
 namespace sd::app {
@@ -26,6 +27,19 @@ struct Counter : Component {
   }
 };
 
+// Tells what game code sees of the run's seed and platform.
+struct Dice : Component {
+  void Start() {
+    Log::Info("rolled {} on a {}", Random::Range(0, 1000000), PlatformName(Input::platform()));
+  }
+};
+
+// Loads a scene as a loading screen would.
+struct Loader : Component {
+  std::string scene;
+  void Start() { SceneManager::LoadSceneAsync(scene); }
+};
+
 struct RunnerTest : ::testing::Test {
   reflect::Registry registry;
   CodeSceneSource source;
@@ -38,6 +52,10 @@ struct RunnerTest : ::testing::Test {
         .state("count", &Counter::count)
         .field("label", &Counter::label)
         .operation("Add", &Counter::Add);
+    source.AddScene("Table", [](Scene& s) { s.CreateObject("Dice").AddComponent<Dice>(); });
+    source.AddScene("Hall", [](Scene& s) {
+      s.CreateObject("Loader").AddComponent<Loader>().scene = "Nowhere";
+    });
     source.AddScene("Room", [](Scene& s) {
       SceneObject& m = s.CreateObject("Managers");
       m.AddComponent<Counter>();
@@ -184,6 +202,35 @@ TEST_F(RunnerTest, FramesBoundTheRun) {
   std::string out;
   EXPECT_EQ(Run("- frame: 5\n  print: store\n", out), 0);
   EXPECT_THAT(out, ::testing::HasSubstr("warning: script line 1: the run ended before this step"));
+}
+
+// The same seed rolls the same in every headless run; the platform defaults to a phone.
+TEST_F(RunnerTest, SeedAndPlatformReachGameCode) {
+  options.scene = "Table";
+  options.frames = 2;
+  auto roll = [&](std::optional<uint64_t> seed, std::string platform) {
+    options.seed = seed;
+    options.platform = std::move(platform);
+    std::string out;
+    EXPECT_EQ(Run("", out), 0);
+    const size_t at = out.find("rolled ");
+    return at == std::string::npos ? out : out.substr(at, out.find('\n', at) - at);
+  };
+  const std::string first = roll(std::nullopt, "");
+  EXPECT_THAT(first, ::testing::EndsWith("on a phone"));
+  EXPECT_EQ(roll(1, ""), first);
+  EXPECT_NE(roll(2, ""), first);
+  EXPECT_THAT(roll(std::nullopt, "desktop"), ::testing::EndsWith("on a desktop"));
+}
+
+TEST_F(RunnerTest, ASceneThatCannotLoadEndsTheRunWithStatusOne) {
+  options.scene = "Hall";
+  options.frames = 3;
+  std::string out;
+  EXPECT_EQ(Run("", out), 1);
+  EXPECT_THAT(out, ::testing::HasSubstr(
+                       "error: Scene 'Nowhere' couldn't be loaded because it is not in the scene "
+                       "list"));
 }
 
 }  // namespace

@@ -38,16 +38,22 @@ TEST(Lifecycle, FrameOrder) {
       StartRoutine(R());
       Invoke([] { Journal().push_back("invoke"); }, 0.01f);
     }
+    // Destroyed last thing in its frame, so every pass of that frame has reached it.
+    void LateUpdate() {
+      Recorder::LateUpdate();
+      if (leave) Engine::Current().Destroy(&gameObject());
+    }
     void OnDestroy() { Journal().push_back("destroyed"); }
+    bool leave = false;
   };
   World w;
   Hooks hooks;
   w.engine.AddSystem(&hooks);
   SceneObject& o = w.engine.CreateObject("P");
-  o.AddComponent<Player>();
+  Player& p = o.AddComponent<Player>();
   w.Step(1, 0.02);
   Journal().clear();
-  w.engine.Destroy(&o);
+  p.leave = true;
   w.Step(1, 0.02);
   EXPECT_THAT(Journal(), ElementsAre("input", "p.FixedUpdate", "physics", "p.Update", "routine",
                                      "invoke", "animation", "timelines", "p.LateUpdate", "render",
@@ -134,11 +140,23 @@ INSTANTIATE_TEST_SUITE_P(
                        [](SceneObject&, SceneObject& ch, Recorder&) { ch.SetActive(true); },
                        {}},
         ActivationCase{
-            "destroy runs OnDisable then OnDestroy at the end of the frame",
+            "destroy stops updates at once; OnDisable and OnDestroy come at the end",
             true,
             true,
             [](SceneObject&, SceneObject& ch, Recorder&) { Engine::Current().Destroy(&ch); },
-            {"r.Update", "r.LateUpdate", "r.OnDisable", "r.OnDestroy"}},
+            {"r.OnDisable", "r.OnDestroy"}},
+        ActivationCase{
+            "destroying the parent silences the child",
+            true,
+            true,
+            [](SceneObject& p, SceneObject&, Recorder&) { Engine::Current().Destroy(&p); },
+            {"r.OnDisable", "r.OnDestroy"}},
+        ActivationCase{
+            "a destroyed component alone goes quiet at once",
+            true,
+            true,
+            [](SceneObject&, SceneObject&, Recorder& r) { Engine::Current().Destroy(&r); },
+            {"r.OnDisable", "r.OnDestroy"}},
         ActivationCase{
             "never-awoken component is destroyed silently",
             false,
@@ -243,6 +261,93 @@ TEST(Lifecycle, FindSkipsInactiveObjects) {
   EXPECT_EQ(w.engine.Find("Door"), nullptr);
   EXPECT_EQ(w.engine.Find("Handle"), nullptr);
   EXPECT_EQ(w.engine.FindWithTag("Finish"), nullptr);
+}
+
+// A manager that keeps the first live copy and lets later ones destroy themselves.
+struct Single : Recorder {
+  static inline Single* instance = nullptr;
+  Single() : Recorder("s") {}
+  void Awake() {
+    if (instance) {
+      id = "copy";
+      Note("Awake");
+      Engine::Current().Destroy(&gameObject());
+      return;
+    }
+    instance = this;
+    Note("Awake");
+  }
+  void OnAnimatorMove() { Note("OnAnimatorMove"); }
+};
+
+// The manager pattern: a second copy destroys itself in Awake. From that call on it must be
+// invisible: no OnEnable, Start or Update, no routine, no delayed call, no message, and no
+// look-up finds it, while the first copy carries on.
+TEST(Lifecycle, ObjectDestroyedInAwakeIsGoneAtOnce) {
+  Single::instance = nullptr;
+  World w;
+  SceneObject& first = w.engine.CreateObject("Manager");
+  first.AddComponent<Single>();
+  w.Step();
+  Journal().clear();
+
+  SceneObject& copy = w.engine.CreateObject("Manager");
+  copy.SetTag("GameController");
+  copy.SetActive(false);
+  w.engine.CreateObject("Child", &copy).AddComponent<Recorder>("child");
+  Single& c = copy.AddComponent<Single>();
+  Recorder& sibling = copy.AddComponent<Recorder>("sibling");
+  copy.SetActive(true);  // Awake runs here and destroys the copy
+  EXPECT_TRUE(copy.destroyPending());
+  EXPECT_TRUE(w.engine.Find("Child") == nullptr);
+  EXPECT_EQ(w.engine.Find("Manager"), &first);
+  EXPECT_EQ(w.engine.Find("Manager/Child"), nullptr);
+  EXPECT_EQ(w.engine.FindWithTag("GameController"), nullptr);
+  EXPECT_THAT(w.engine.FindObjectsOfType<Single>(), ElementsAre(Single::instance));
+  EXPECT_THAT(w.engine.FindObjectsOfType<Recorder>(true), ElementsAre(Single::instance));
+  c.Invoke([] { Journal().push_back("invoked"); }, 0);
+  EXPECT_FALSE(c.StartRoutine([]() -> Routine { co_return; }()));
+  copy.AddComponent<Recorder>("late");  // added to an object on its way out: never woken
+  copy.SendMessage(Message::OnAnimatorMove);
+  (void)sibling;
+  w.Step();
+  // Only the first copy's frame, then the copy's OnDestroy (its Awake ran); the components
+  // that never woke have nothing to end.
+  EXPECT_THAT(Journal(), ElementsAre("copy.Awake", "s.Update", "s.LateUpdate", "copy.OnDestroy"));
+  EXPECT_EQ(w.engine.Find("Manager"), &first);
+  EXPECT_EQ(w.log.Errors().size(), 0u);
+}
+
+// A component destroyed by another in the middle of a pass is skipped by the rest of it, and
+// its routines end with it.
+TEST(Lifecycle, DestroyedDuringUpdateMissesTheRestOfTheFrame) {
+  struct Victim : Recorder {
+    Victim() : Recorder("v") {}
+    Routine Loop() {
+      for (;;) {
+        Note("routine");
+        co_await NextFrame{};
+      }
+    }
+    void Start() { StartRoutine(Loop()); }
+  };
+  struct Killer : Component {
+    Ref<SceneObject> target;
+    void Update() {
+      if (target) Engine::Current().Destroy(target.get());
+    }
+  };
+  World w;
+  SceneObject& k = w.engine.CreateObject("K");
+  SceneObject& v = w.engine.CreateObject("V");
+  Killer& killer = k.AddComponent<Killer>();
+  v.AddComponent<Victim>();
+  w.Step();
+  Journal().clear();
+  killer.target = &v;
+  w.Step();
+  EXPECT_THAT(Journal(), ElementsAre("v.OnDisable", "v.OnDestroy"));
+  EXPECT_EQ(w.engine.Find("V"), nullptr);
 }
 
 TEST(Lifecycle, ComponentLookups) {

@@ -172,7 +172,23 @@ TEST(Input, WithoutAnInputSystemEverythingIsIdle) {
   EXPECT_EQ(Input::GetAxis("Horizontal"), 0);
   EXPECT_FALSE(Input::GetButton("Run"));
   EXPECT_EQ(Input::touchCount(), 0);
+  EXPECT_EQ(Input::platform(), RuntimePlatform::Phone);
+}
+
+TEST(Input, PlatformFollowsTheCurrentSystem) {
+  InputSystem phone;
+  EXPECT_EQ(Input::platform(), RuntimePlatform::Phone);
+  phone.SetPlatform(RuntimePlatform::Desktop);
   EXPECT_EQ(Input::platform(), RuntimePlatform::Desktop);
+  {
+    InputSystem inner;  // the newest system is the one read
+    EXPECT_EQ(Input::platform(), RuntimePlatform::Phone);
+  }
+  EXPECT_EQ(Input::platform(), RuntimePlatform::Desktop);
+  for (auto p : {RuntimePlatform::Phone, RuntimePlatform::Desktop})
+    EXPECT_EQ(PlatformFromName(PlatformName(p)), p);
+  EXPECT_EQ(PlatformFromName("Phone"), std::nullopt);
+  EXPECT_EQ(PlatformFromName(""), std::nullopt);
 }
 
 // ---- on-screen controls ----

@@ -301,7 +301,8 @@ TEST_F(SceneTest, ASceneWithProblemsCreatesNothingAndKeepsTheCurrentScene) {
 
   auto op = w.engine().LoadSceneAsync("Broken");
   w.Step(5);
-  EXPECT_FALSE(op->isDone());
+  EXPECT_TRUE(op->isDone());
+  EXPECT_TRUE(op->failed());
   EXPECT_EQ(census().constructed, 0);
   EXPECT_NE(w.Find("Keep"), nullptr);
 
