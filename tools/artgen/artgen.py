@@ -16,6 +16,7 @@ sys.path.insert(0, HERE)
 
 import characters  # noqa: E402
 import clips  # noqa: E402
+import props  # noqa: E402
 
 
 def load(name):
@@ -29,12 +30,65 @@ def write(path, data):
         f.write(data)
 
 
+PROP_NOTES = {
+    "bed": "bed; mattress top at 0.5 m, pillow at -Z (the head end)",
+    "sink": "wash basin on a cabinet, tap, mirror; basin rim at 0.88 m",
+    "toothbrush": "toothbrush held at the origin, head up (+Y)",
+    "wardrobe": "wardrobe; the doors' nodes sit on their hinges (open by turning about Y)",
+    "table": "dining table, top at 0.75 m",
+    "chair": "chair, seat top at 0.43 m (the Sitting clip's seat), back at -Z",
+    "plate": "plate with food as its own mesh",
+    "school_desk": "school desk, top at 0.70 m",
+    "computer": "monitor (the Screen mesh can show a picture), keyboard, mouse; stands on a desk",
+    "board": "chalk board on a wall, bottom of the board at 0.9 m",
+    "ceiling_fan": "ceiling fan hanging from the origin; Blades turn about Y at their node",
+    "litter": "three kinds of litter (Can, Paper, Bottle), each a mesh at the origin",
+    "broom": "broom held at the origin (the right hand), head on the ground 1.1 m below",
+    "door": "door: Frame, Leaf on its hinge (its node's origin), Handle; clips Open and Close turn the Leaf 90 degrees",
+    "bus": "school bus, 8.4 m; wheel nodes at their axles; Door on its right side (-X)",
+    "bicycle": "bicycle: Frame, FrontWheel and BackWheel at their axles, Pedals at the crank; saddle top 0.70 m",
+    "shop_counter": "shop checkout counter with a till (Register)",
+    "weapon_sword": "shop weapon: sword, grip at the origin along +Y",
+    "weapon_bow": "shop weapon: bow, grip at the origin",
+    "weapon_axe": "shop weapon: axe, grip at the origin along +Y",
+    "weapon_shield": "shop weapon: round shield, grip at the origin, face toward +Z",
+    "weapon_staff": "shop weapon: magic staff, grip at the origin along +Y",
+    "tree": "tree, 4 m: Trunk and Crown",
+    "fence": "one 2 m fence section along X",
+    "bus_stop": "bus stop shelter with bench and sign",
+    "house_parts": "2 m building tiles at the origin: Wall, WallWindow, WallDoor (0.9 m opening for the door), Floor, Roof",
+}
+
+
 def make_models(out):
     cast = load("cast.json")
     clip_list = clips.load(load("clips.json"))
+    rows = []
     for name, ch in cast["characters"].items():
-        write(os.path.join(out, "models", name + ".glb"),
-              characters.build(name, ch, cast["wardrobe"], clip_list))
+        data = characters.build(name, ch, cast["wardrobe"], clip_list)
+        write(os.path.join(out, "models", name + ".glb"), data)
+        rows.append((name, "character, %.2f m; default outfit %s" % (
+            ch["height"], ", ".join(ch["outfit"].values())), len(data)))
+    pdata = load("props.json")
+    prop_rows = []
+    for name in props.BUILDERS:
+        data, parts = props.build(name, pdata)
+        write(os.path.join(out, "models", name + ".glb"), data)
+        prop_rows.append((name, PROP_NOTES[name], ", ".join(parts), len(data)))
+    lines = ["# Models", "",
+             "glTF 2.0 binary files written by `tools/artgen` (`make art`); do not edit them by hand.",
+             "The skeleton, mesh and clip names, the axes and how the engine maps them are in",
+             "`tools/artgen/README.md`.", "",
+             "## Characters", "",
+             "Each has the shared 19-bone skeleton, the `Body` mesh (with the `Weight` shape), every",
+             "hair, shirt, pants, shoes and accessory variant as its own mesh, and all %d clips:" % len(clip_list),
+             ", ".join("`%s`" % c.name for c in clip_list) + ".", "",
+             "| file | what | bytes |", "|---|---|---|"]
+    lines += ["| %s.glb | %s | %d |" % r for r in rows]
+    lines += ["", "## Props", "", "Static, flat-coloured; each part a named node and mesh.", "",
+              "| file | what | nodes | bytes |", "|---|---|---|---|"]
+    lines += ["| %s.glb | %s | %s | %d |" % r for r in prop_rows]
+    write(os.path.join(out, "models", "README.md"), ("\n".join(lines) + "\n").encode("utf-8"))
 
 
 def main(argv=None):
