@@ -14,6 +14,11 @@ namespace {
 
 using Node = reflect::Value;
 
+// Scripted runs end one second after their last step, so a step must come within reach: a day
+// of game time, or ten million frames.
+constexpr double kMaxSeconds = 86400;
+constexpr double kMaxFrame = 10'000'000;
+
 struct Reader {
   std::string file;
   std::vector<std::string>& problems;
@@ -65,8 +70,9 @@ struct Reader {
         return false;
       }
       bool ok = Point(*at("from"), s.from) && Point(*at("to"), s.to);
-      if (const Node* sec = at("seconds"); sec && (!Number(*sec, s.seconds) || s.seconds < 0)) {
-        Problem(*sec, "expected a number of seconds");
+      if (const Node* sec = at("seconds");
+          sec && (!Number(*sec, s.seconds) || s.seconds < 0 || s.seconds > kMaxSeconds)) {
+        Problem(*sec, fmt::format("expected a number of seconds from 0 to {}", kMaxSeconds));
         ok = false;
       }
       return ok;
@@ -175,14 +181,17 @@ bool ReadScriptText(const std::string& text, const std::string& fileName, Script
     for (size_t i = 0; i < item.map.size(); ++i) {
       const auto& [key, value] = item.map[i];
       if (key == "at") {
-        if (!r.Number(value, s.at) || s.at < 0) {
-          r.Problem(value, "`at` is a time in seconds");
+        if (!r.Number(value, s.at) || s.at < 0 || s.at > kMaxSeconds) {
+          r.Problem(value,
+                    fmt::format("`at` is a time in seconds from 0 to {} (a day)", kMaxSeconds));
+          s.at = 0;  // reported; the step still has its one `at`
           ok = false;
         }
       } else if (key == "frame") {
         double f;
-        if (!r.Number(value, f) || f < 0 || f != std::floor(f)) {
-          r.Problem(value, "`frame` is a frame number");
+        if (!r.Number(value, f) || f < 0 || f > kMaxFrame || f != std::floor(f)) {
+          r.Problem(value, fmt::format("`frame` is a whole frame number from 0 to {}", kMaxFrame));
+          f = 0;  // reported; the step still has its one `frame`
           ok = false;
         }
         s.frame = long(f);

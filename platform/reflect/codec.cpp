@@ -87,6 +87,19 @@ bool ReadFloat(const Value& v, double& out, Context& c) {
   return true;
 }
 
+bool ReadFloat(const Value& v, float& out, Context& c) {
+  double x;
+  if (!ReadFloat(v, x, c)) return false;
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (std::abs(x) > kMax) {
+    c.Problem(v.mark, fmt::format("{} is out of range ({} to {})", v.scalar, FormatFloat(-kMax),
+                                  FormatFloat(kMax)));
+    return false;
+  }
+  out = float(x);
+  return true;
+}
+
 bool ReadBool(const Value& v, bool& out, Context& c) {
   if (!ParseBool(v, out)) {
     c.Problem(v.mark, "expected true or false, found " + Shown(v));
@@ -114,13 +127,8 @@ bool ReadFloats(const Value& v, size_t n, float* out, Context& c, const char* wh
     return false;
   }
   bool ok = true;
-  for (size_t i = 0; i < n; ++i) {
-    double x;
-    if (ReadFloat(v.list[i], x, c))
-      out[i] = float(x);
-    else
-      ok = false;
-  }
+  for (size_t i = 0; i < n; ++i)
+    if (!ReadFloat(v.list[i], out[i], c)) ok = false;
   return ok;
 }
 

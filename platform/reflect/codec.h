@@ -47,6 +47,8 @@ std::string PrintPath(const SceneObject* o);
 namespace detail {
 bool ReadInt(const Value& v, int64_t lo, int64_t hi, int64_t& out, Context& c);
 bool ReadFloat(const Value& v, double& out, Context& c);
+// A number that fits a float: larger ones would become infinities.
+bool ReadFloat(const Value& v, float& out, Context& c);
 bool ReadBool(const Value& v, bool& out, Context& c);
 bool ReadString(const Value& v, std::string& out, Context& c);
 bool ReadFloats(const Value& v, size_t n, float* out, Context& c, const char* what);
@@ -96,10 +98,14 @@ template <class T>
 requires std::is_floating_point_v<T>
 struct Codec<T> {
   static bool Read(const Value& v, T& out, Context& c) {
-    double x;
-    if (!detail::ReadFloat(v, x, c)) return false;
-    out = T(x);
-    return true;
+    if constexpr (std::is_same_v<T, float>) {
+      return detail::ReadFloat(v, out, c);
+    } else {
+      double x;
+      if (!detail::ReadFloat(v, x, c)) return false;
+      out = T(x);
+      return true;
+    }
   }
   static std::string Print(const T& v, const Registry&) { return FormatFloat(v); }
 };

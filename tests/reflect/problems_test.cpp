@@ -232,6 +232,19 @@ const Malformed kMalformed[] = {
      {"scenes/Home.yaml:3:15: expected a 3-vector [x, y, z], found a list",
       "scenes/Home.yaml:4:19: expected a number, found 'x'",
       "scenes/Home.yaml:5:12: expected a 3-vector [x, y, z], found '2'"}},
+    {"numbers that are not finite or do not fit a float, a double taking what fits it",
+     "objects:\n"
+     "  - name: A\n"
+     "    position: [0, 1e39, 0]\n"
+     "    scale: [1, 1, -3.5e38]\n"
+     "    components: [{type: Probe, speed: 1e39, precise: 1e39, weights: [1, .nan]}]\n"
+     "  - {name: B, components: [{type: Probe, precise: 1e309, speed: inf}]}\n",
+     {"scenes/Home.yaml:3:19: 1e39 is out of range (-3.40282e+38 to 3.40282e+38)",
+      "scenes/Home.yaml:4:19: -3.5e38 is out of range (-3.40282e+38 to 3.40282e+38)",
+      "scenes/Home.yaml:5:39: 1e39 is out of range (-3.40282e+38 to 3.40282e+38)",
+      "scenes/Home.yaml:5:73: expected a number, found '.nan'",
+      "scenes/Home.yaml:6:51: expected a number, found '1e309'",
+      "scenes/Home.yaml:6:65: expected a number, found 'inf'"}},
     {"duplicate key",
      "objects:\n"
      "  - name: A\n"
