@@ -146,7 +146,7 @@ class TreeBuilder {
         }
         case YAML_SEQUENCE_END_EVENT:
         case YAML_MAPPING_END_EVENT:
-          if (!stack_.empty()) stack_.pop_back();
+          Close();
           break;
         default:
           break;
@@ -157,6 +157,9 @@ class TreeBuilder {
   }
 
  private:
+  // An open collection. Its items gather in the buffers of its depth and move into it, in one
+  // allocation, when it closes: most collections are small, and growing each one item by item
+  // would move every item several times.
   struct Frame {
     Value* value = nullptr;
     bool expectKey = true;
@@ -164,6 +167,11 @@ class TreeBuilder {
     std::string key;
     Mark keyMark;
     std::unique_ptr<std::unordered_set<std::string>> keys;  // large maps only
+  };
+  struct Items {
+    std::vector<Value> list;
+    std::vector<std::pair<std::string, Value>> map;
+    std::vector<Mark> keyMarks;
   };
 
   void Report(Mark mark, std::string message) { problems_.push_back({mark, std::move(message)}); }
@@ -178,16 +186,14 @@ class TreeBuilder {
     if (anchor) Report(v.mark, "anchors and aliases are not allowed");
     if (!tag) return;
     const std::string_view name(reinterpret_cast<const char*>(tag));
-    size_t i = 0;
-    for (std::string_view known : options_.tags) {
-      if (known == name) {
+    for (size_t i = 0; i < options_.tags.size(); ++i) {
+      if (options_.tags[i] == name) {
         v.tag = uint8_t(i + 1);
         return;
       }
-      ++i;
     }
-    Report(v.mark, options_.tags.size() ? fmt::format("unknown tag '{}'", name)
-                                        : std::string("YAML tags are not allowed"));
+    Report(v.mark, options_.tags.empty() ? std::string("YAML tags are not allowed")
+                                         : fmt::format("unknown tag '{}'", name));
   }
 
   Value* Scratch(Value&& v) {
@@ -195,9 +201,9 @@ class TreeBuilder {
     return scratch_.back().get();
   }
 
-  bool HasKey(Frame& f, const std::string& key) {
+  bool HasKey(Frame& f, Items& items, const std::string& key) {
     if (f.keys) return f.keys->count(key) > 0;
-    for (auto& [k, v] : f.value->map)
+    for (auto& [k, v] : items.map)
       if (k == key) return true;
     return false;
   }
@@ -213,14 +219,15 @@ class TreeBuilder {
         haveRoot_ = true;
       }
     } else if (Frame& f = stack_.back(); f.value->isList()) {
-      f.value->list.push_back(std::move(v));
-      placed = &f.value->list.back();
-    } else if (f.expectKey) {
+      Items& items = items_[stack_.size() - 1];
+      items.list.push_back(std::move(v));
+      placed = &items.list.back();
+    } else if (Items& items = items_[stack_.size() - 1]; f.expectKey) {
       f.expectKey = false;
       f.dropValue = true;
       if (!v.isScalar()) {
         Report(v.mark, "a key must be a plain name");
-      } else if (HasKey(f, v.scalar)) {
+      } else if (HasKey(f, items, v.scalar)) {
         Report(v.mark, "duplicate key '" + v.scalar + "'");
       } else {
         f.dropValue = false;
@@ -235,20 +242,39 @@ class TreeBuilder {
         f.dropValue = false;
         placed = Scratch(std::move(v));
       } else {
-        if (!f.keys && f.value->map.size() >= 16) {
+        if (!f.keys && items.map.size() >= 16) {
           f.keys = std::make_unique<std::unordered_set<std::string>>();
-          for (auto& [k, x] : f.value->map) f.keys->insert(k);
+          for (auto& [k, x] : items.map) f.keys->insert(k);
         }
         if (f.keys) f.keys->insert(f.key);
-        f.value->map.emplace_back(std::move(f.key), std::move(v));
-        f.value->keyMarks.push_back(f.keyMark);
-        placed = &f.value->map.back().second;
+        items.map.emplace_back(std::move(f.key), std::move(v));
+        items.keyMarks.push_back(f.keyMark);
+        placed = &items.map.back().second;
       }
     }
     if (!opens) return;
     Frame frame;
     frame.value = placed;
     stack_.push_back(std::move(frame));
+    if (items_.size() < stack_.size()) items_.resize(stack_.size());
+  }
+
+  void Close() {
+    if (stack_.empty()) return;
+    Items& items = items_[stack_.size() - 1];
+    Value& v = *stack_.back().value;
+    if (v.isList()) {
+      v.list.assign(std::make_move_iterator(items.list.begin()),
+                    std::make_move_iterator(items.list.end()));
+      items.list.clear();
+    } else {
+      v.map.assign(std::make_move_iterator(items.map.begin()),
+                   std::make_move_iterator(items.map.end()));
+      v.keyMarks = items.keyMarks;
+      items.map.clear();
+      items.keyMarks.clear();
+    }
+    stack_.pop_back();
   }
 
   Value& root_;
@@ -256,6 +282,7 @@ class TreeBuilder {
   const size_t first_ = problems_.size();
   const YamlOptions& options_;
   std::vector<Frame> stack_;
+  std::vector<Items> items_;  // by depth
   std::vector<std::unique_ptr<Value>> scratch_;
   bool haveRoot_ = false;
 };
