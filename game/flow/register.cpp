@@ -1,4 +1,5 @@
 #include "game/flow/flow.h"
+#include "game/flow/objective.h"
 #include "platform/animation/animation.h"
 #include "platform/ui/ui.h"
 
@@ -95,6 +96,18 @@ void RegisterFlowTypes(reflect::Registry& registry) {
       .operation("onObject", &GameManager::onObject)
       .operation("DoubleCash", &GameManager::DoubleCash)
       .operation("ActiveObject", &GameManager::ActiveObject);
+
+  registry.Component<Objective>("Objective")
+      .field("text", &Objective::text)
+      .field("target", &Objective::target)
+      .field("radius", &Objective::radius)
+      .operation("Show", &Objective::Show)
+      .operation("Hide", &Objective::Hide);
+  registry.Component<ObjectiveDisplay>("ObjectiveDisplay")
+      .field("Panel", &ObjectiveDisplay::Panel)
+      .field("Label", &ObjectiveDisplay::Label)
+      .field("Marker", &ObjectiveDisplay::Marker)
+      .field("Height", &ObjectiveDisplay::Height);
 }
 
 }  // namespace sd::game
