@@ -23,6 +23,22 @@ std::string Codec<MaterialRef>::Print(const MaterialRef& v, const Registry&) {
   return QuoteJson(v->assetPath().empty() ? v->name : v->assetPath());
 }
 
+bool Codec<MeshName>::Read(const Value& v, MeshName& out, Context& c) {
+  std::string name;
+  if (!detail::ReadString(v, name, c)) return false;
+  if (name.empty()) {
+    c.Problem(v.mark, "expected a primitive (Box, Sphere, Capsule, Cylinder, Plane, Quad) or a "
+                      "mesh of the model");
+    return false;
+  }
+  out.name = std::move(name);
+  return true;
+}
+
+std::string Codec<MeshName>::Print(const MeshName& v, const Registry&) {
+  return v.name;
+}
+
 }  // namespace sd::reflect
 
 namespace sd {
@@ -70,12 +86,18 @@ void RegisterRenderTypes(reflect::Registry& r) {
       .field("sharedMaterials", &Renderer::sharedMaterials)
       .field("shadowCastingMode", &Renderer::shadowCastingMode)
       .field("receiveShadows", &Renderer::receiveShadows);
-  r.Component<MeshRenderer>("MeshRenderer").base<Renderer>().field("mesh", &MeshRenderer::mesh);
+  r.Component<MeshRenderer>("MeshRenderer")
+      .base<Renderer>()
+      .field("model", &MeshRenderer::model)
+      .property("mesh", &MeshRenderer::meshField, &MeshRenderer::SetMeshField);
   r.Component<SkinnedMeshRenderer>("SkinnedMeshRenderer")
       .base<Renderer>()
-      .field("mesh", &SkinnedMeshRenderer::mesh)
+      .field("model", &SkinnedMeshRenderer::model)
+      .property("mesh", &SkinnedMeshRenderer::meshField, &SkinnedMeshRenderer::SetMeshField)
+      .field("rootBone", &SkinnedMeshRenderer::rootBone)
       .field("blendShapes", &SkinnedMeshRenderer::blendShapes)
-      .field("blendShapeWeights", &SkinnedMeshRenderer::blendShapeWeights);
+      .field("blendShapeWeights", &SkinnedMeshRenderer::blendShapeWeights)
+      .operation("BuildSkeleton", &SkinnedMeshRenderer::BuildSkeleton);
   r.Component<SpriteRenderer>("SpriteRenderer")
       .base<Renderer>()
       .field("sprite", &SpriteRenderer::sprite)

@@ -251,6 +251,109 @@ RenderSettings::~RenderSettings() {
 
 // ---- renderers ----
 
+namespace {
+
+constexpr std::pair<const char*, PrimitiveType> kPrimitives[] = {
+    {"Box", PrimitiveType::Box},         {"Sphere", PrimitiveType::Sphere},
+    {"Capsule", PrimitiveType::Capsule}, {"Cylinder", PrimitiveType::Cylinder},
+    {"Plane", PrimitiveType::Plane},     {"Quad", PrimitiveType::Quad}};
+
+const ModelMesh* Resolve(const ModelRef& model, const std::string& name, const Component& owner,
+                         const Model*& warnedFor) {
+  if (!model || name.empty()) return nullptr;
+  if (const ModelMesh* m = model->FindMesh(name)) return m;
+  if (warnedFor != model.get()) {
+    warnedFor = model.get();
+    Log::Error("{} on '{}': model '{}' has no mesh '{}' (it has {})", owner.typeName(),
+               owner.gameObject().name(), model->assetPath, name, model->MeshNames());
+  }
+  return nullptr;
+}
+
+MeshName MeshFieldOf(PrimitiveType primitive, const std::string& meshName) {
+  if (!meshName.empty()) return {meshName};
+  for (auto& [n, p] : kPrimitives)
+    if (p == primitive) return {n};
+  return {};
+}
+
+void SetMeshFieldOf(const MeshName& value, PrimitiveType& primitive, std::string& meshName) {
+  for (auto& [n, p] : kPrimitives)
+    if (value.name == n) {
+      primitive = p;
+      meshName.clear();
+      return;
+    }
+  meshName = value.name;
+}
+
+uint64_t& SkeletonGeneration() {
+  static uint64_t generation = 0;
+  return generation;
+}
+
+}  // namespace
+
+const ModelMesh* MeshRenderer::modelMesh() const {
+  return Resolve(model, meshName, *this, warnedFor_);
+}
+MeshName MeshRenderer::meshField() const {
+  return MeshFieldOf(mesh, meshName);
+}
+void MeshRenderer::SetMeshField(const MeshName& name) {
+  SetMeshFieldOf(name, mesh, meshName);
+}
+
+const ModelMesh* SkinnedMeshRenderer::modelMesh() const {
+  return Resolve(model, meshName, *this, warnedFor_);
+}
+MeshName SkinnedMeshRenderer::meshField() const {
+  return MeshFieldOf(mesh, meshName);
+}
+void SkinnedMeshRenderer::SetMeshField(const MeshName& name) {
+  SetMeshFieldOf(name, mesh, meshName);
+}
+
+uint64_t SkinnedMeshRenderer::skeletonGeneration() {
+  return SkeletonGeneration();
+}
+
+void SkinnedMeshRenderer::Awake() {
+  BuildSkeleton();
+}
+
+void SkinnedMeshRenderer::BuildSkeleton() {
+  bones_.clear();
+  const ModelMesh* m = modelMesh();
+  if (!m) return;
+  if (!m->morphs.empty()) {
+    blendShapes.clear();
+    for (const ModelMorph& morph : m->morphs) blendShapes.push_back(morph.name);
+    blendShapeWeights.resize(blendShapes.size(), 0.f);
+  }
+  if (model->bones.empty()) return;
+  Transform* root = rootBone ? rootBone.get() : &transform();
+  std::vector<Transform*> made(model->bones.size(), nullptr);
+  for (size_t i = 0; i < model->bones.size(); ++i) {
+    const ModelBone& b = model->bones[i];
+    Transform* parent = b.parent >= 0 ? made[size_t(b.parent)] : root;
+    Transform* bone = nullptr;
+    for (size_t c = 0; c < parent->childCount() && !bone; ++c)
+      if (parent->GetChild(c).gameObject().name() == b.name) bone = &parent->GetChild(c);
+    if (!bone) {
+      SceneObject& o = parent->gameObject().scene().CreateObject(b.name, &parent->gameObject());
+      o.SetLayer(parent->gameObject().layer());
+      bone = &o.transform();
+    }
+    bone->SetLocalPosition(b.position);
+    bone->SetLocalRotation(b.rotation);
+    bone->SetLocalScale(b.scale);
+    made[i] = bone;
+  }
+  for (int j : m->jointBones) bones_.push_back(j >= 0 ? made[size_t(j)] : nullptr);
+  ++SkeletonGeneration();
+}
+
 void SkinnedMeshRenderer::SetBlendShapeWeight(int index, float weight) {
   if (index < 0 || index >= int(blendShapeWeights.size())) {
     if (index >= 0 && index < int(blendShapes.size())) {

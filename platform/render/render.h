@@ -4,7 +4,10 @@
 // Owns: cameras (projecting onto the engine's screen), lights, the per-scene render settings with
 // the sky material, materials (shared by reference), mesh, skinned-mesh and sprite renderers,
 // particle systems. Textures are asset paths under content/assets; the renderer loads the pictures.
-// Depends on: core, reflect (registration and the asset cache), yaml-cpp (material assets).
+// Models (model.h): glTF meshes, materials, skeletons and clips as plain data, for mesh and
+// skinned-mesh renderers, colliders and animators.
+// Depends on: core, reflect (registration and the asset cache), yaml-cpp (material assets),
+// tinygltf (models).
 // In the frame: only particle emission advances per frame (RenderSystem, in the animation
 // phase); everything else is data that game code changes from its callbacks and the renderer
 // reads in the render phase.
@@ -20,6 +23,7 @@
 #include "platform/core/core.h"
 #include "platform/reflect/assets.h"
 #include "platform/reflect/registry.h"
+#include "platform/render/model.h"
 
 namespace YAML {
 class Node;
@@ -181,22 +185,67 @@ class Renderer : public Component {
   bool isVisible() const { return enabled() && gameObject().activeInHierarchy(); }
 };
 
+// Which mesh a renderer draws: a primitive, or a mesh of a model by name ("mesh: Body" with
+// "model: models/teacher.glb"). In scene files `mesh` takes either; a primitive's name wins.
+struct MeshName {
+  std::string name;
+  friend bool operator==(const MeshName&, const MeshName&) = default;
+};
+
 class MeshRenderer : public Renderer {
  public:
   PrimitiveType mesh = PrimitiveType::Box;
+  ModelRef model;
+  std::string meshName;  // a mesh of `model`; empty: the primitive
+
+  // The model's mesh this renderer draws, or null for the primitive (a name the model lacks
+  // is logged once and drawn as the primitive).
+  const ModelMesh* modelMesh() const;
+  MeshName meshField() const;
+  void SetMeshField(const MeshName& name);
+
+ private:
+  mutable const Model* warnedFor_ = nullptr;
 };
 
-// A character body mesh; its blend shapes are named morphs weighted 0..100.
+// A character body mesh; its blend shapes are named morphs weighted 0..100. With a model mesh,
+// the blend shapes are its morph targets, and its skeleton hangs below `rootBone` (the
+// renderer's own object when unset) as one child object per bone, named as the bone, so
+// props, IK targets and containers can be parented to bones. Bone objects already there (by
+// name, below their parent bone) are reused, so a scene may place things on a bone by writing
+// just the path to it; the Animator poses them.
 class SkinnedMeshRenderer : public Renderer {
  public:
   PrimitiveType mesh = PrimitiveType::Capsule;
+  ModelRef model;
+  std::string meshName;
+  Ref<Transform> rootBone;
   std::vector<std::string> blendShapes;  // names, by index
   std::vector<float> blendShapeWeights;  // same index
+
+  const ModelMesh* modelMesh() const;
+  MeshName meshField() const;
+  void SetMeshField(const MeshName& name);
 
   // Out-of-range indices are logged and ignored (reads give 0).
   void SetBlendShapeWeight(int index, float weight);
   float GetBlendShapeWeight(int index) const;
   int blendShapeCount() const { return int(blendShapes.size()); }
+
+  // Builds (or finds) the bone objects and takes the mesh's blend shapes; Awake does it, code
+  // that changes `model` or the mesh calls it again.
+  void BuildSkeleton();
+  // The transform of each of the mesh's joints (same index as ModelMesh::jointBones); empty
+  // until the skeleton is built. A destroyed bone reads as null.
+  const std::vector<Ref<Transform>>& bones() const { return bones_; }
+  // Increases whenever any renderer builds a skeleton, so animators can rebind their bones.
+  static uint64_t skeletonGeneration();
+
+  void Awake();
+
+ private:
+  std::vector<Ref<Transform>> bones_;
+  mutable const Model* warnedFor_ = nullptr;
 };
 
 // A flat picture facing the camera's way (its transform's -Z faces the viewer).
@@ -268,5 +317,10 @@ template <>
 struct Codec<MaterialRef> {
   static bool Read(const Value& v, MaterialRef& out, Context& c);
   static std::string Print(const MaterialRef& v, const Registry& r);
+};
+template <>
+struct Codec<MeshName> {
+  static bool Read(const Value& v, MeshName& out, Context& c);
+  static std::string Print(const MeshName& v, const Registry& r);
 };
 }  // namespace sd::reflect
