@@ -16,6 +16,7 @@ sys.path.insert(0, HERE)
 
 import characters  # noqa: E402
 import clips  # noqa: E402
+import pictures  # noqa: E402
 import props  # noqa: E402
 
 
@@ -91,6 +92,32 @@ def make_models(out):
     write(os.path.join(out, "models", "README.md"), ("\n".join(lines) + "\n").encode("utf-8"))
 
 
+PICTURE_GROUPS = [
+    ("buttons", "action button pictures (hand: use or pick up, door: open, car: ride)"),
+    ("icons", "wardrobe item icons, one per variant: hair_*, shirt_*, pants_*, shoes_*, accessory_*"),
+    ("quiz", "picture-quiz subjects (flowers, fruit, animals); the spoken name of each is audio/quiz/<name>.wav"),
+    ("puzzles", "puzzle pictures; <name>_piece_<k>.png are its 3 x 3 pieces, k = row x 3 + column from the top left"),
+    ("ads", "in-house adverts: banner (728 x 90), big (1024 x 768), icon_* list icons"),
+    ("menu", "menu background (1920 x 1080), title art, app icon (512 x 512)"),
+]
+
+
+def make_pictures(out):
+    cast = load("cast.json")
+    cfg = load("pictures.json")
+    root = os.path.join(out, "pictures")
+    written = pictures.make(root, cfg, cast["wardrobe"], cast["characters"]["teacher"])
+    lines = ["# Pictures", "",
+             "SVG sources drawn by `tools/artgen` (`make art`), each rendered to the PNG next to it",
+             "with `rsvg-convert`. Edit `tools/artgen/pictures.json` (or the drawing code) and run",
+             "the tool again rather than editing these files.", "",
+             "| folder | what | files |", "|---|---|---|"]
+    for group, what in PICTURE_GROUPS:
+        names = sorted(w.split("/", 1)[1] for w in written if w.startswith(group + "/"))
+        lines.append("| %s/ | %s | %s |" % (group, what, ", ".join(names)))
+    write(os.path.join(root, "README.md"), ("\n".join(lines) + "\n").encode("utf-8"))
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", default=os.path.join(HERE, "..", "..", "content", "assets"))
@@ -100,6 +127,8 @@ def main(argv=None):
     out = os.path.abspath(args.out)
     if "models" in parts:
         make_models(out)
+    if "pictures" in parts:
+        make_pictures(out)
     return 0
 
 
