@@ -261,6 +261,33 @@ const Malformed kMalformed[] = {
     {"two documents",
      "objects: []\n---\nobjects: []\n",
      {"scenes/Home.yaml:2:1: a file holds one YAML document"}},
+    {"truncated inside a flow map, at the end of the last line",
+     "objects: [{name: A",
+     {"scenes/Home.yaml:1:19: invalid YAML: end of flow map not found"}},
+    {"truncated inside a flow list",
+     "objects: [{name: A}\n",
+     {"scenes/Home.yaml:2:1: invalid YAML: end of flow sequence not found"}},
+    {"truncated inside a quoted name",
+     "objects:\n  - name: \"A\n",
+     {"scenes/Home.yaml:3:1: invalid YAML: found unexpected end of stream (while scanning a "
+      "quoted scalar)"}},
+    {"a key indented less than its map",
+     "objects:\n  - name: A\n    tag: Player\n   layer: 3\n",
+     {"scenes/Home.yaml:4:4: invalid YAML: end of sequence not found"}},
+    {"a key indented more than its map",
+     "objects:\n  - name: A\n      tag: Player\n",
+     {"scenes/Home.yaml:3:10: invalid YAML: mapping values are not allowed in this context"}},
+    {"a tab as indentation",
+     "objects:\n\t- name: A\n",
+     {"scenes/Home.yaml:2:1: invalid YAML: found character that cannot start any token (while "
+      "scanning for the next token)"}},
+    {"invalid UTF-8, at its character",
+     "objects:\n  - name: \xc3\xa9t\xe9\n",
+     {"scenes/Home.yaml:2:13: the file is not UTF-8 text"}},
+    {"UTF-16", "\xff\xfeo\x00", {"scenes/Home.yaml:1:1: the file is not UTF-8 text"}},
+    {"a tag",
+     "objects:\n  - !object {name: A}\n",
+     {"scenes/Home.yaml:2:5: YAML tags are not allowed"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reader, MalformedFile, ::testing::ValuesIn(kMalformed));

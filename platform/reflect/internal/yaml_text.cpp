@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <yaml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -17,19 +18,39 @@ Mark ToMark(const yaml_mark_t& m) {
 }
 
 // The position of byte `offset`, for problems the parser gives as an offset (bad encoding).
+// Lines break where the parser breaks them: at CR LF, CR, LF, NEL, LS and PS.
 Mark MarkAt(std::string_view text, size_t offset) {
   offset = std::min(offset, text.size());
   Mark m{1, 1};
-  for (size_t i = 0; i < offset; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
+  for (size_t i = 0; i < offset;) {
+    const auto at = [&](size_t k) { return i + k < text.size() ? uint8_t(text[i + k]) : 0; };
+    size_t width = 0;
+    if (at(0) == '\r')
+      width = at(1) == '\n' ? 2 : 1;
+    else if (at(0) == '\n')
+      width = 1;
+    else if (at(0) == 0xC2 && at(1) == 0x85)
+      width = 2;
+    else if (at(0) == 0xE2 && at(1) == 0x80 && (at(2) == 0xA8 || at(2) == 0xA9))
+      width = 3;
+    if (width && i + width <= offset) {
       ++m.line;
       m.column = 1;
-    } else if ((c & 0xC0) != 0x80) {  // columns count characters, not continuation bytes
-      ++m.column;
+      i += width;
+      continue;
     }
+    if ((at(0) & 0xC0) != 0x80) ++m.column;  // columns count characters, not bytes
+    ++i;
   }
   return m;
+}
+
+// The parser puts the end of a file without a final line break on the line after it; the end
+// is where the last line stops.
+Mark AtMost(std::string_view text, Mark m) {
+  const Mark end = MarkAt(text, text.size());
+  if (m.line < end.line || (m.line == end.line && m.column <= end.column)) return m;
+  return end;
 }
 
 // The parser and its event, released on every path out.
@@ -73,8 +94,7 @@ class EventParser {
     for (auto& [theirs, ours] : kWords)
       if (problem == theirs) message = ours;
     if (message == problem && !context.empty()) message += " (" + context + ")";
-    Mark mark = ToMark(parser_.problem_mark);
-    return {mark, "invalid YAML: " + message};
+    return {AtMost(text, ToMark(parser_.problem_mark)), "invalid YAML: " + message};
   }
 
  private:
