@@ -1,9 +1,118 @@
+#include "game/flow/game_manager.h"
+#include "game/flow/startup.h"
+#include "game/flow/ui_manager.h"
+#include "game/player/camera_manager.h"
+#include "game/player/camera_wall_protector.h"
+#include "game/player/orbit_camera.h"
 #include "game/player/player.h"
+#include "platform/render/render.h"
 
 namespace sd::game {
 
+namespace {
+
+void RegisterRig(reflect::Registry& registry) {
+  registry.Enum<UpdateType>("UpdateType", {{"FixedUpdate", UpdateType::FixedUpdate},
+                                           {"LateUpdate", UpdateType::LateUpdate},
+                                           {"ManualUpdate", UpdateType::ManualUpdate}});
+
+  registry.Component<TargetFollower>("TargetFollower")
+      .field("m_Target", &TargetFollower::m_Target)
+      .field("m_AutoTargetPlayer", &TargetFollower::m_AutoTargetPlayer)
+      .field("m_UpdateType", &TargetFollower::m_UpdateType)
+      .property(
+          "Target", [](const TargetFollower& f) { return f.Target(); },
+          [](TargetFollower& f, const Ref<SceneObject>& t) { f.Target(t); })
+      .operation("SetTarget", &TargetFollower::SetTarget)
+      .operation("FindAndTargetPlayer", &TargetFollower::FindAndTargetPlayer)
+      .operation("ManualUpdate", &TargetFollower::ManualUpdate);
+
+  registry.Component<PivotBasedRigCamera>("PivotBasedRigCamera")
+      .base<TargetFollower>()
+      .state("m_Cam", &PivotBasedRigCamera::m_Cam)
+      .state("m_Pivot", &PivotBasedRigCamera::m_Pivot);
+
+  registry.Component<OrbitCamera>("OrbitCamera")
+      .base<PivotBasedRigCamera>()
+      .field("m_MoveSpeed", &OrbitCamera::m_MoveSpeed)
+      .field("m_TurnSpeed", &OrbitCamera::m_TurnSpeed)
+      .field("m_TurnSmoothing", &OrbitCamera::m_TurnSmoothing)
+      .field("m_TiltMax", &OrbitCamera::m_TiltMax)
+      .field("m_TiltMin", &OrbitCamera::m_TiltMin)
+      .field("m_LockCursor", &OrbitCamera::m_LockCursor)
+      .field("m_VerticalAutoReturn", &OrbitCamera::m_VerticalAutoReturn)
+      .state("m_LookAngle", &OrbitCamera::m_LookAngle)
+      .state("m_TiltAngle", &OrbitCamera::m_TiltAngle)
+      .state("m_PivotEulers", &OrbitCamera::m_PivotEulers)
+      .state("m_PivotTargetRot", &OrbitCamera::m_PivotTargetRot)
+      .state("m_TransformTargetRot", &OrbitCamera::m_TransformTargetRot)
+      .state("x", &OrbitCamera::x)
+      .state("y", &OrbitCamera::y)
+      .state("Mobile", &OrbitCamera::Mobile)
+      .field("PlayerLock", &OrbitCamera::PlayerLock)
+      .field("PlayerLockSpeed", &OrbitCamera::PlayerLockSpeed)
+      .field("focus", &OrbitCamera::focus)
+      .field("focusTarget", &OrbitCamera::focusTarget)
+      .field("xRotationAnglePivot", &OrbitCamera::xRotationAnglePivot)
+      .field("xRotationAngleCam", &OrbitCamera::xRotationAngleCam)
+      .field("PlayerOffset", &OrbitCamera::PlayerOffset)
+      .field("Distance", &OrbitCamera::Distance)
+      .field("Height", &OrbitCamera::Height)
+      .field("Side", &OrbitCamera::Side);
+}
+
+void RegisterCameras(reflect::Registry& registry) {
+  using P = CameraWallProtector;
+  registry.Component<P>("CameraWallProtector")
+      .field("clipMoveTime", &P::clipMoveTime)
+      .field("returnTime", &P::returnTime)
+      .field("sphereCastRadius", &P::sphereCastRadius)
+      .field("closestDistance", &P::closestDistance)
+      .field("dontClipTag", &P::dontClipTag)
+      .state("protecting", [](const P& p) { return p.protecting(); })
+      .state("m_Cam", &P::m_Cam)
+      .state("m_Pivot", &P::m_Pivot)
+      .state("m_OriginalDist", &P::m_OriginalDist)
+      .state("m_MoveVelocity", &P::m_MoveVelocity)
+      .state("m_CurrentDist", &P::m_CurrentDist)
+      .state("m_Ray",
+             [](const P& p) {
+               return std::vector<Vec3>{p.m_Ray.origin, p.m_Ray.direction};
+             })
+      .state("m_Hits", [](const P& p) {
+        std::vector<float> distances;
+        for (const RaycastHit& h : p.m_Hits) distances.push_back(h.distance);
+        return distances;
+      });
+
+  using M = CameraManager;
+  registry.Component<M>("CameraManager")
+      .field("Target", &M::Target)
+      .field("FollowOffset", &M::FollowOffset)
+      .field("LookAtOffset", &M::LookAtOffset)
+      .field("MoveSpeed", &M::MoveSpeed)
+      .field("RotationSpeed", &M::RotationSpeed)
+      .field("MainCamera", &M::MainCamera)
+      .field("WallProtector", &M::WallProtector)
+      .field("GamePlayCamera", &M::GamePlayCamera)
+      .state("focus", &M::focus)
+      .state("UI", &M::UI)
+      .state("gameManager", &M::gameManager)
+      .state("GamePlayerCameraLocalPosition", &M::GamePlayerCameraLocalPosition)
+      .state("DefaultCameraMoveSpeed", &M::DefaultCameraMoveSpeed)
+      .state("DefaultCameraRotationSpeed", &M::DefaultCameraRotationSpeed)
+      .operation("Init", &M::Init)
+      .operation("Focus", &M::Focus)
+      .operation("SetTarget", &M::SetTarget)
+      .operation("SetCameraRotationAndPosition", &M::SetCameraRotationAndPosition);
+}
+
+}  // namespace
+
 void RegisterPlayerTypes(reflect::Registry& registry) {
-  (void)registry;
+  EnlistStartupManager<CameraManager>(StartupSlot::CameraManager, "CameraManager");
+  RegisterRig(registry);
+  RegisterCameras(registry);
 }
 
 }  // namespace sd::game

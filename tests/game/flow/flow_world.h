@@ -81,6 +81,7 @@ inline std::string DayYaml(const std::string& chapters = DefaultChapters(), bool
         Cashtxt: [{ref: Canvas/Cash}, {ref: Canvas/Complete/Balance}]
       - type: ActivityManager
         Activities: {ref: Activities}
+      - type: CameraManager
   - name: Player
     components: [{type: Animator}]
   - name: Canvas
