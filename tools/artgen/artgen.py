@@ -14,6 +14,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import audio  # noqa: E402
 import characters  # noqa: E402
 import clips  # noqa: E402
 import pictures  # noqa: E402
@@ -129,6 +130,8 @@ def main(argv=None):
         make_models(out)
     if "pictures" in parts:
         make_pictures(out)
+    if "audio" in parts:
+        audio.make(os.path.join(out, "audio"), load("audio.json"))
     return 0
 
 
