@@ -1,5 +1,5 @@
-// Hot paths of the engine core: callback dispatch, routine resumption, event lists and
-// template instantiation.
+// Hot paths of the engine core: callback dispatch, routine resumption, event lists,
+// template instantiation and finding components by type.
 
 #include <benchmark/benchmark.h>
 
@@ -162,6 +162,28 @@ void BM_InstantiateTemplate(benchmark::State& state) {
   // The time column is the figure: milliseconds per 1000 instances.
 }
 BENCHMARK(BM_InstantiateTemplate)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// What the autoplay bot does twice a second: every component of one type in a scene of
+// `count` objects with three components each, 20 of them of the type asked for.
+struct Wanted final : Component {};
+void BM_FindObjectsOfType(benchmark::State& state) {
+  Engine engine;
+  const int count = int(state.range(0));
+  for (int i = 0; i < count; ++i) {
+    SceneObject& o = engine.CreateObject("o");
+    o.AddComponent<PartA>();
+    o.AddComponent<PartB>();
+    if (i % (count / 20) == 0)
+      o.AddComponent<Wanted>();
+    else
+      o.AddComponent<Ticker<1>>();
+  }
+  for (auto _ : state) {
+    auto found = engine.FindObjectsOfType<Wanted>();
+    benchmark::DoNotOptimize(found.data());
+  }
+}
+BENCHMARK(BM_FindObjectsOfType)->Arg(10000);
 
 }  // namespace
 }  // namespace sd

@@ -84,6 +84,11 @@ Routine UIManager::ShowProgress(std::shared_ptr<AsyncOperation> op) {
     if (LoadingSlider) LoadingSlider->SetValue(p);
     co_await NextFrame{};
   }
+  if (!op->failed()) co_return;
+  // The player is back in the scene they were in. `load` stays set, so the network watch does
+  // not try the same load again every frame.
+  if (Loading) Loading->SetActive(false);
+  Log::Error("Loading '{}' failed; the loading screen is taken down", op->sceneName());
 }
 
 void UIManager::Msg(const std::string& msg, Color textcolor, bool alert,

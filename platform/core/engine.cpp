@@ -537,6 +537,7 @@ void Engine::LoadScene(int buildIndex) {
 
 std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(std::string_view name) {
   auto op = std::make_shared<AsyncOperation>();
+  op->sceneName_ = std::string(name);
   if (!impl_->sceneSource || impl_->sceneSource->BuildIndex(name) < 0) {
     FailLoad(*op, name, NotListed(name));
     return op;

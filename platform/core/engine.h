@@ -122,6 +122,7 @@ class AsyncOperation {
   bool isDone() const { return done_; }
   bool failed() const { return failed_; }
   const std::string& error() const { return error_; }
+  const std::string& sceneName() const { return sceneName_; }
   // Called once when the new scene has replaced the old one (not when the load fails).
   std::function<void()> completed;
 
@@ -132,6 +133,7 @@ class AsyncOperation {
   bool done_ = false;
   bool failed_ = false;
   std::string error_;
+  std::string sceneName_;
 };
 
 // Hooks of the engine's modules into the frame (physics, animation, UI, services, ...).

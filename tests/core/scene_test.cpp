@@ -123,6 +123,7 @@ TEST_F(Scenes, AsyncLoadThatCannotHappenEndsFailed) {
     }
     EXPECT_TRUE(op->isDone()) << c.scene;
     EXPECT_TRUE(op->failed()) << c.scene;
+    EXPECT_EQ(op->sceneName(), c.scene);
     EXPECT_THAT(op->error(), ::testing::HasSubstr(c.error)) << c.scene;
     EXPECT_LT(op->progress(), 1.0f);
     w.Step(3);

@@ -140,6 +140,29 @@ TEST_F(UIManagerTest, NextLoadsTheFollowingChapterWithProgress) {
   EXPECT_TRUE(world().log().Errors().empty()) << Errors();
 }
 
+// A load that cannot happen must not strand the player behind the loading screen: it comes
+// down, the failure is logged, and the chapter goes on in the scene they were in.
+TEST_F(UIManagerTest, ALoadThatFailsTakesTheLoadingScreenDown) {
+  StartDay(1, 0);
+  world().AddScene("Broken", "objects: [{name: X, components: [{type: NoSuchType}]}]");
+  for (const char* scene : {"Nowhere", "Broken"}) {
+    world().log().Clear();
+    ui().SceneLoad(scene);
+    const std::shared_ptr<AsyncOperation> op = ui().operation;
+    ASSERT_TRUE(op);
+    for (int i = 0; i < 10 && !op->isDone(); ++i) world().Step();
+    ASSERT_TRUE(op->isDone()) << scene;
+    EXPECT_TRUE(op->failed()) << scene;
+    world().Step();
+    EXPECT_FALSE(Active("Canvas/Loading")) << scene;
+    EXPECT_TRUE(world().log().Contains(std::string("Loading '") + scene +
+                                       "' failed; the loading screen is taken down"))
+        << Errors();
+    EXPECT_EQ(world().engine().activeScene().name(), "GamePlay");
+    EXPECT_EQ(activities().currentActivity.get(), &chapter("Breakfast"));
+  }
+}
+
 TEST_F(UIManagerTest, DriveSwapsWalkingAndRidingControls) {
   StartDay();
   ui().Drive(true);
@@ -193,6 +216,22 @@ TEST_F(ConnectionTest, LosingTheNetworkLoadsSplashOnce) {
   }
   EXPECT_EQ(world().engine().activeScene().name(), "Splash");
   EXPECT_TRUE(op->isDone());
+}
+
+// Without a "Splash" in the scene list the watch's load fails: once, not every frame, and the
+// loading screen does not stay up at 0%.
+TEST_F(ConnectionTest, LosingTheNetworkWithoutASplashSceneFailsOnce) {
+  StartDay();
+  SetOnline(false);
+  world().Step(30);
+  EXPECT_FALSE(Active("Canvas/Loading"));
+  EXPECT_EQ(world().engine().activeScene().name(), "GamePlay");
+  ASSERT_TRUE(ui().operation);
+  EXPECT_TRUE(ui().operation->failed());
+  size_t failures = 0;
+  for (const std::string& e : world().log().Errors())
+    failures += e.find("Loading 'Splash' failed") != std::string::npos;
+  EXPECT_EQ(failures, 1u) << Errors();
 }
 
 TEST_F(ConnectionTest, PausedWithoutNetworkQuits) {
