@@ -5,6 +5,10 @@
 #include "game/player/camera_wall_protector.h"
 #include "game/player/orbit_camera.h"
 #include "game/player/player.h"
+#include "game/player/player_input.h"
+#include "game/player/player_movement.h"
+#include "platform/animation/animation.h"
+#include "platform/physics/physics.h"
 #include "platform/render/render.h"
 
 namespace sd::game {
@@ -107,12 +111,56 @@ void RegisterCameras(reflect::Registry& registry) {
       .operation("SetCameraRotationAndPosition", &M::SetCameraRotationAndPosition);
 }
 
+void RegisterPlayer(reflect::Registry& registry) {
+  using PM = PlayerMovement;
+  registry.Component<PM>("PlayerMovement")
+      .field("m_MovingTurnSpeed", &PM::m_MovingTurnSpeed)
+      .field("m_StationaryTurnSpeed", &PM::m_StationaryTurnSpeed)
+      .field("m_JumpPower", &PM::m_JumpPower)
+      .field("m_GravityMultiplier", &PM::m_GravityMultiplier)
+      .field("m_RunCycleLegOffset", &PM::m_RunCycleLegOffset)
+      .field("m_MoveSpeedMultiplier", &PM::m_MoveSpeedMultiplier)
+      .field("useAnimatorspeed", &PM::useAnimatorspeed)
+      .field("m_AnimSpeedMultiplier", &PM::m_AnimSpeedMultiplier)
+      .field("m_GroundCheckDistance", &PM::m_GroundCheckDistance)
+      .state("k_Half", [](const PM&) { return PM::k_Half; })
+      .state("m_Rigidbody", &PM::m_Rigidbody)
+      .state("m_Animator", &PM::m_Animator)
+      .state("m_Capsule", &PM::m_Capsule)
+      .state("m_IsGrounded", &PM::m_IsGrounded)
+      .state("m_OrigGroundCheckDistance", &PM::m_OrigGroundCheckDistance)
+      .state("m_TurnAmount", &PM::m_TurnAmount)
+      .state("m_ForwardAmount", &PM::m_ForwardAmount)
+      .state("m_GroundNormal", &PM::m_GroundNormal)
+      .state("m_CapsuleHeight", &PM::m_CapsuleHeight)
+      .state("m_CapsuleCenter", &PM::m_CapsuleCenter)
+      .state("m_Crouching", &PM::m_Crouching)
+      .field("focusMode", &PM::focusMode)
+      .property(
+          "FocusMode", [](const PM& m) { return m.FocusMode(); },
+          [](PM& m, bool on) { m.FocusMode(on); })
+      .field("Extra", &PM::Extra)
+      .field("overideSpeed", &PM::overideSpeed)
+      .property(
+          "OverideSpeed", [](const PM& m) { return m.OverideSpeed(); },
+          [](PM& m, bool on) { m.OverideSpeed(on); });
+
+  registry.Component<PlayerInput>("PlayerInput")
+      .field("CanControl", &PlayerInput::CanControl)
+      .state("m_Character", &PlayerInput::m_Character)
+      .state("m_Cam", &PlayerInput::m_Cam)
+      .state("m_CamForward", &PlayerInput::m_CamForward)
+      .state("m_Move", &PlayerInput::m_Move)
+      .state("m_Jump", &PlayerInput::m_Jump);
+}
+
 }  // namespace
 
 void RegisterPlayerTypes(reflect::Registry& registry) {
   EnlistStartupManager<CameraManager>(StartupSlot::CameraManager, "CameraManager");
   RegisterRig(registry);
   RegisterCameras(registry);
+  RegisterPlayer(registry);
 }
 
 }  // namespace sd::game
