@@ -291,6 +291,21 @@ class WheelCollider final : public Component {
   Rigidbody* body_ = nullptr;
 };
 
+// A chase camera for a vehicle: in LateUpdate it swings behind `target`'s heading and eases to
+// `height` above it, `distance` back, looking at a point `lookAtHeight` above the target. With
+// no target, or switched off, it stays where it is.
+class BicycleFollowCamera final : public Component {
+ public:
+  Ref<Transform> target;
+  float distance = 3.5f;
+  float height = 1.8f;
+  float lookAtHeight = 1.0f;
+  float heightDamping = 2.0f;    // per second
+  float rotationDamping = 3.0f;  // per second
+
+  void LateUpdate();
+};
+
 // ---------------------------------------------------------------------------------------------
 // Queries
 
@@ -458,7 +473,7 @@ class CharacterMotor final : public Component {
 };
 
 // Registers Collider, BoxCollider, SphereCollider, CapsuleCollider, MeshCollider, Rigidbody,
-// WheelCollider, CharacterMotor, the enums and JointSpring.
+// WheelCollider, BicycleFollowCamera, CharacterMotor, the enums and JointSpring.
 void RegisterPhysicsTypes(reflect::Registry& registry);
 
 }  // namespace sd

@@ -69,6 +69,14 @@ void RegisterPhysicsTypes(reflect::Registry& registry) {
       .state("motorTorque", &WheelCollider::motorTorque)
       .state("brakeTorque", &WheelCollider::brakeTorque);
 
+  registry.Component<BicycleFollowCamera>("BicycleFollowCamera")
+      .field("target", &BicycleFollowCamera::target)
+      .field("distance", &BicycleFollowCamera::distance)
+      .field("height", &BicycleFollowCamera::height)
+      .field("lookAtHeight", &BicycleFollowCamera::lookAtHeight)
+      .field("heightDamping", &BicycleFollowCamera::heightDamping)
+      .field("rotationDamping", &BicycleFollowCamera::rotationDamping);
+
   registry.Component<CharacterMotor>("CharacterMotor")
       .field("m_MovingTurnSpeed", &CharacterMotor::m_MovingTurnSpeed)
       .field("m_StationaryTurnSpeed", &CharacterMotor::m_StationaryTurnSpeed)
