@@ -17,9 +17,21 @@ int main(int argc, char** argv) {
   sd::app::RegisterPlatformTypes(registry);
   sd::app::RegisterGameTypes(registry);
 
+  // Scenes, templates and every asset they name come from the one content folder, for the check
+  // as for a run.
+  sd::Assets::SetContentDir(options.contentDir.string());
   sd::reflect::Content content(registry, options.contentDir);
   if (options.check) {
+    // An asset reports its own problems, at their place in the asset, through the log.
+    struct AssetProblems final : sd::LogSink {
+      void Write(sd::LogLevel level, double, std::string_view message) override {
+        if (level == sd::LogLevel::Error)
+          std::printf("%.*s\n", int(message.size()), message.data());
+      }
+    } assetProblems;
+    sd::Log::AddSink(&assetProblems);
     const auto problems = content.CheckAll();
+    sd::Log::RemoveSink(&assetProblems);
     for (const auto& p : problems) std::printf("%s\n", p.ToString().c_str());
     if (!problems.empty()) {
       std::printf("%zu problem%s in %s\n", problems.size(), problems.size() == 1 ? "" : "s",

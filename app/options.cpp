@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,6 +27,15 @@ std::filesystem::path DefaultContentDir(const char* argv0) {
   return SD_SOURCE_CONTENT_DIR;
 }
 
+// Ahead of a range: CLI11's ranges let NaN through, as every comparison with it is false.
+static const CLI::Validator kFinite(
+    [](std::string& text) -> std::string {
+      char* end = nullptr;
+      const double x = std::strtod(text.c_str(), &end);
+      return std::isfinite(x) ? "" : "Value " + text + " is not a finite number";
+    },
+    "FINITE");
+
 std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
   CLI::App app{"School Day: one school day of a teacher, chapter by chapter.", "schoolday"};
   app.set_version_flag("--version", std::string("schoolday ") + SD_VERSION);
@@ -38,12 +48,14 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
   auto* secondsOpt = app.add_option("--seconds", seconds, "stop after S seconds of unscaled time");
   framesOpt->excludes(secondsOpt);
   app.add_option("--dt", o.dt, "fixed frame time in headless runs (default 1/60)")
+      ->check(kFinite)
       ->check(CLI::Range(1e-4, 1.0));
   app.add_option("--data-dir", o.dataDir, "where the store and service files live");
   app.add_option("--content", o.contentDir, "content folder");
   app.add_flag("--offline", o.offline, "the device reports no network connection");
   app.add_option("--screen", screen, "the simulated screen, WxH (headless default 1920x1080)");
   app.add_option("--dpi", o.dpi, "screen density (headless default 400)")
+      ->check(kFinite)
       ->check(CLI::Range(1, 2000));
   app.add_option("--log", o.logFile, "also write the log to FILE");
   app.add_option("--screenshot", o.screenshot, "desktop: save the last frame and exit");

@@ -61,6 +61,7 @@ struct Runner::Impl : System {
 
   std::FILE* out = stdout;
   std::FILE* logFile = nullptr;
+  bool writeFailed = false;
   std::unique_ptr<ConsoleSink> console, fileSink;
   std::unique_ptr<Store> store;
   std::unique_ptr<Services> services;
@@ -92,6 +93,18 @@ struct Runner::Impl : System {
       std::fwrite(text.data(), 1, text.size(), logFile);
       std::fputc('\n', logFile);
     }
+  }
+
+  // Output that could not be written fails the run; said on stderr once, when first seen.
+  void CheckWrites() {
+    if (writeFailed) return;
+    if (logFile && std::ferror(logFile))
+      std::fprintf(stderr, "error: cannot write the log file %s\n", options.logFile.c_str());
+    else if (std::ferror(out))
+      std::fprintf(stderr, "error: cannot write the output\n");
+    else
+      return;
+    writeFailed = true;
   }
 
   void Fail(const Step& step, const std::string& message) {
@@ -258,9 +271,7 @@ struct Runner::Impl : System {
     config.dataDir = options.dataDir;
     if (!backend) backend = MakeHeadlessBackend(options.dt);
     Screen::Set(options.screenWidth, options.screenHeight, options.dpi);
-#ifdef SD_HAS_RENDER
     Assets::SetContentDir(options.contentDir);
-#endif
     config.headless = backend->headless();
     if (options.offline) config.networkOverride = false;
     if (!options.notification.empty()) config.openedFromNotification = options.notification;
@@ -330,6 +341,7 @@ struct Runner::Impl : System {
       if (!frameTime) break;
       engine->Step(*frameTime);
       backend->EndFrame();
+      CheckWrites();
       if (quit || engine->quitRequested()) break;
       if (bot && bot->finished() && !options.seconds && !options.frames) {
         Log::Info("Autoplay: the day is over");
@@ -344,7 +356,9 @@ struct Runner::Impl : System {
       Log::Warning("script line {}: the run ended before this step", s.line);
     }
     std::fflush(out);
-    return failures > 0 ? 1 : 0;
+    if (logFile) std::fflush(logFile);
+    CheckWrites();
+    return failures > 0 || writeFailed ? 1 : 0;
   }
 };
 

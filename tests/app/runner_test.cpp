@@ -223,6 +223,35 @@ TEST_F(RunnerTest, SeedAndPlatformReachGameCode) {
   EXPECT_THAT(roll(std::nullopt, "desktop"), ::testing::EndsWith("on a desktop"));
 }
 
+// A log file or an output that takes nothing (a full disk) fails the run, once said.
+TEST_F(RunnerTest, WritesThatFailEndTheRunWithStatusOne) {
+  options.frames = 3;
+  std::string out;
+  options.logFile = "/dev/full";
+  ::testing::internal::CaptureStderr();
+  const std::string add = "- at: 0\n  call: {target: Managers, call: Counter.Add, arg: 1}\n";
+  EXPECT_EQ(Run(add, out), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "error: cannot write the log file /dev/full\n");
+
+  options.logFile.clear();
+  Script script;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(ReadScriptText(add, "test.yaml", script, problems));
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  int status;
+  ::testing::internal::CaptureStderr();
+  {
+    Runner runner(options, registry, {&source, &source, {"Room"}}, std::move(script));
+    runner.SetOutput(full);
+    status = runner.Run();
+  }
+  std::fclose(full);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "error: cannot write the output\n");
+}
+
 TEST_F(RunnerTest, ASceneThatCannotLoadEndsTheRunWithStatusOne) {
   options.scene = "Hall";
   options.frames = 3;
