@@ -52,11 +52,12 @@ class Gltf:
         }
         self.bin = bytearray()
         self._materials = {}
-        # One buffer view per use (vertices, indices, the rest), each holding many accessors:
-        # it keeps the JSON small.
+        # Indices share one buffer view and animation data another, which keeps the JSON small;
+        # vertex attributes get a view each (shared ones would need a byte stride).
         self._chunks = {ARRAY_BUFFER: bytearray(), ELEMENT_ARRAY_BUFFER: bytearray(),
                         None: bytearray()}
         self._view_of = {}
+        self._vertex_views = []  # (view index, offset in the vertex chunk, length)
 
     # -- raw data -----------------------------------------------------------------------------
 
@@ -66,6 +67,10 @@ class Gltf:
             chunk.append(0)
         offset = len(chunk)
         chunk += data
+        if target == ARRAY_BUFFER:
+            self._vertex_views.append((len(self.doc["bufferViews"]), offset, len(data)))
+            self.doc["bufferViews"].append({})
+            return self._vertex_views[-1][0], 0
         if target not in self._view_of:
             self._view_of[target] = len(self.doc["bufferViews"])
             self.doc["bufferViews"].append({"target": target})
@@ -193,7 +198,12 @@ class Gltf:
     # -- output -------------------------------------------------------------------------------
 
     def to_bytes(self):
-        for target in (ARRAY_BUFFER, ELEMENT_ARRAY_BUFFER, None):
+        base = len(self.bin)
+        self.bin += self._chunks[ARRAY_BUFFER]
+        for view, offset, length in self._vertex_views:
+            self.doc["bufferViews"][view] = {"buffer": 0, "byteOffset": base + offset,
+                                             "byteLength": length, "target": ARRAY_BUFFER}
+        for target in (ELEMENT_ARRAY_BUFFER, None):
             if target not in self._view_of:
                 continue
             chunk = self._chunks[target]
