@@ -1,6 +1,6 @@
 // Links between platform modules that do not depend on each other: the character motor (physics)
-// drives animators (animation), and mesh colliders (physics) take their triangles from mesh
-// renderers (render).
+// drives animators (animation), the foot grounder (animation) casts rays (physics), and mesh
+// colliders (physics) take their triangles from mesh renderers (render), models included.
 
 #include "app/platform_systems.h"
 #include "platform/core/core.h"
@@ -73,11 +73,26 @@ void InstallModuleBridges() {
     return nullptr;
   });
 #endif
+#if defined(SD_HAS_PHYSICS) && defined(SD_HAS_ANIMATION)
+  GrounderFBBIK::SetRaycaster(
+      [](Vec3 origin, Vec3 direction, float distance, int layers, Vec3& point) {
+        RaycastHit hit;
+        if (!Physics::Raycast(origin, direction, hit, distance, layers)) return false;
+        point = hit.point;
+        return true;
+      });
+#endif
 #if defined(SD_HAS_PHYSICS) && defined(SD_HAS_RENDER)
   MeshCollider::SetMeshProvider([](const SceneObject& o, CollisionMesh& mesh) {
     const MeshRenderer* r = o.FindComponent<MeshRenderer>();
     if (!r) return false;
     mesh = {};
+    // A model's mesh gives its own triangles, so the headless world collides as it is drawn.
+    if (const ModelMesh* m = r->modelMesh()) {
+      mesh.vertices = m->positions;
+      mesh.indices.assign(m->indices.begin(), m->indices.end());
+      return !mesh.indices.empty();
+    }
     switch (r->mesh) {
       case PrimitiveType::Plane:  // 10 x 10 in XZ, facing up
         mesh.vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};

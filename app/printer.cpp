@@ -41,6 +41,9 @@ std::vector<std::string> PrintObject(const SceneObject& o, const reflect::Regist
     void* self = type->cast(const_cast<Component&>(c));
     for (const reflect::FieldInfo& f : type->fields)
       lines.push_back("  " + type->name + "." + f.name + " = " + f.print(self, registry));
+    if (type->shownValues)
+      for (auto& [name, value] : type->shownValues(self))
+        lines.push_back("  " + type->name + "." + name + " = " + value);
   }
   return lines;
 }

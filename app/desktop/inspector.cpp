@@ -69,6 +69,14 @@ void Inspector::Draw(Engine& engine, const reflect::Registry& registry, int widt
               const std::string value = f.print(self, registry);
               ImGui::TextUnformatted(value.c_str());
             }
+            if (type->shownValues)
+              for (const auto& [name, value] : type->shownValues(self)) {
+                ImGui::TableNextRow();
+                ImGui::TableNextColumn();
+                ImGui::TextUnformatted(name.c_str());
+                ImGui::TableNextColumn();
+                ImGui::TextUnformatted(value.c_str());
+              }
             ImGui::EndTable();
           }
           ImGui::TreePop();

@@ -3,13 +3,16 @@
 // Owns: animator controller assets (content/assets/animators/*.yaml) and the Animator that runs
 // one (parameters, base-layer states, transitions, root motion), the legacy clip player
 // Animation, timeline assets (content/assets/timelines/*.yaml) and the PlayableDirector that
-// plays one over bound scene objects, SignalReceiver, and the IK effector model
-// (FullBodyBipedIK, GrounderFBBIK) whose values the renderer may later pose limbs by.
-// Depends on: core, reflect (registration and the asset cache), render, audio (timeline audio
-// clips), yaml-cpp.
+// plays one over bound scene objects, SignalReceiver, animation clips (bone tracks of glTF
+// models and curves over registered float fields, clip assets content/assets/clips/*.yaml),
+// and IK on the posed skeleton (FullBodyBipedIK, GrounderFBBIK).
+// Depends on: core, reflect (registration and the asset cache), render (models), audio
+// (timeline audio clips).
 // In the frame: AnimationSystem updates animators and legacy animations in the animation phase
-// (after delayed calls), delivering root motion to OnAnimatorMove or to the transform, then
-// advances the playing directors in the timeline phase, before LateUpdate.
+// (after delayed calls), delivering root motion to OnAnimatorMove or to the transform and
+// posing bones and curves, then grounds feet and solves IK, then advances the playing
+// directors in the timeline phase (animation tracks pose their animators at once), before
+// LateUpdate.
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +26,60 @@
 #include "platform/render/render.h"
 
 namespace sd {
+
+// ---- clips ----
+
+// A float curve of a clip: keys over one registered float field of a component on the
+// animator's object or below it (`path`, "" for the object itself). Transform curves name
+// "localPosition.x", "localScale.y", "localEulerAngles.z" and the like.
+struct ClipCurve {
+  std::string path;
+  std::string component;  // registered type name ("CanvasGroup", "Transform")
+  std::string field;      // "alpha", "localScale.x"
+  bool step = false;
+  std::vector<float> times;
+  std::vector<float> values;
+  float Sample(float t) const;
+};
+
+// One model of an animation clip: bone tracks read from a glTF model
+// ("models/humanoid_clips.glb#Walk") and float curves over registered fields (YAML clip assets,
+// content/assets/clips/*.yaml). Either part may be empty.
+class AnimationClip {
+ public:
+  static std::shared_ptr<AnimationClip> LoadAsset(const std::string& assetPath);
+  static std::shared_ptr<AnimationClip> FromYaml(std::string_view yaml,
+                                                 const std::string& assetPath);
+  // The clip `name` of a model (null, logged against `assetPath`, when it has none).
+  static std::shared_ptr<AnimationClip> FromModel(const ModelRef& model, std::string_view name,
+                                                  const std::string& assetPath);
+
+  std::string name;
+  std::string assetPath;
+  float length = 0;  // seconds
+  ModelRef model;    // the bone tracks' model, or null
+  const ModelAnimation* bones = nullptr;
+  std::vector<ClipCurve> curves;
+  // Root motion: the root bone's travel across the ground (x, z) over one play-through. A clip
+  // whose root travels moves the character instead of its root bone.
+  int rootBone = -1;  // bone index in `model`, or -1
+  bool rootMotion = false;
+  Vec3 rootStart{0, 0, 0}, rootEnd{0, 0, 0};
+
+  const std::string& BoneName(const ModelChannel& c) const {
+    return model->bones[size_t(c.bone)].name;
+  }
+  // The root bone's position at `t` seconds (clamped to the clip).
+  Vec3 RootPosition(float t) const;
+  // Bone names this clip animates that `skeleton` lacks ("" when none).
+  std::string MissingBones(const Model& skeleton) const;
+};
+using AnimationClipRef = std::shared_ptr<const AnimationClip>;
+
+// The value of a channel at `t` seconds: linear (rotations normalised-linear) or step between
+// keys, held before the first and after the last. `hint` remembers the last key for the next
+// call (start it at 0).
+Vec4 SampleChannel(const ModelChannel& c, float t, size_t& hint);
 
 // ---- animator controllers ----
 
@@ -66,6 +123,7 @@ struct AnimatorState {
   std::vector<int> velocityScale;
   float turnSpeed = 0;
   std::vector<int> turnScale;
+  AnimationClipRef clip;  // what the state plays (its length unless `length` is given)
 };
 
 class AnimatorController {
@@ -81,6 +139,7 @@ class AnimatorController {
   std::vector<AnimatorState> states;
   std::vector<AnimatorTransition> transitions;  // any-state ones first, then in file order
   int defaultState = 0;
+  ModelRef skeleton;  // optional: the model whose bones every state's clip must find
 
   int FindParameter(std::string_view name) const;  // -1 when none
   int FindState(std::string_view name) const;      // -1 when none
@@ -155,8 +214,19 @@ class Animator : public Component {
   void ApplyBuiltinRootMotion();
 
   // One update of `dt` seconds (AnimationSystem calls it each frame); returns after the root
-  // motion was delivered.
+  // motion was delivered and the bones and curves were posed.
   void Update(float dt);
+
+  // Plays a clip over the state machine (a timeline's animation track): from now on the pose
+  // is `clip` at `time` seconds, faded in over `blend` seconds of the track, until
+  // StopClipOverride. The state machine keeps running underneath.
+  void SetClipOverride(AnimationClipRef clip, float time, float weight = 1);
+  void StopClipOverride();
+  // Poses the bones and curves for the current time again (after a change of override).
+  void ApplyPose() { Pose(); }
+
+  // Parameters by name with their values, as `print` and the inspector show them.
+  std::vector<std::pair<std::string, std::string>> ParameterValues() const;
 
   void OnEnable();
   void OnDisable();
@@ -176,6 +246,13 @@ class Animator : public Component {
   float StateSpeed(int state) const;
   void StateMotion(int state, Vec3& velocity, float& turn) const;
   void Warn(const std::string& what, const std::string& name) const;
+  void StateDelta(int state, float prevTime, float time, float sdt, float share, Vec3& delta,
+                  float& turn) const;
+  void Pose();
+  struct Binding;
+  Binding& Bind(const AnimationClip& clip);
+  void Sample(const AnimationClip& clip, float seconds, float weight, bool first);
+  float ClipTime(int state, float normalized) const;
 
   AnimatorControllerRef controller_;
   std::vector<Param> params_;
@@ -190,6 +267,38 @@ class Animator : public Component {
   Quat deltaRotation_ = math::kIdentity;
   Vec3 velocity_{0, 0, 0};
   mutable std::vector<std::string> warned_;
+
+  // Posing: every bone or field a clip of this animator moved, once each.
+  struct Slot {
+    Ref<Transform> bone;
+    Vec3 rest{0, 0, 0}, restScale{1, 1, 1};
+    Quat restRotation = math::kIdentity;
+    Vec3 position{0, 0, 0}, scale{1, 1, 1};
+    Quat rotation = math::kIdentity;
+    uint8_t written = 0;  // bits: 1 position, 2 rotation, 4 scale
+  };
+  struct CurveTarget {
+    Component* component = nullptr;  // null: not found (warned once)
+    Ref<Transform> transform;        // Transform curves
+    int transformPart = -1;          // 0 position, 1 euler angles, 2 scale
+    int axis = 0;
+    const void* field = nullptr;  // the registry's FieldInfo (other components)
+    const reflect::TypeInfo* type = nullptr;
+    float value = 0;
+  };
+  struct Binding {
+    const AnimationClip* clip = nullptr;
+    AnimationClipRef keep;
+    uint64_t generation = 0;
+    std::vector<int> slots;  // per bone channel: index into slots_, or -1
+    std::vector<size_t> hints;
+    std::vector<CurveTarget> curves;
+  };
+  std::vector<Slot> slots_;
+  std::vector<std::unique_ptr<Binding>> bindings_;
+  uint64_t bonesGeneration_ = ~uint64_t(0);
+  AnimationClipRef override_;
+  float overrideTime_ = 0, overrideWeight_ = 0;
 };
 
 // ---- legacy clip player ----
@@ -252,8 +361,17 @@ struct TimelineAudioClip {
   float volume = 1;
 };
 
+// A clip on a timeline's animation track: plays `clip` on the bound animator from `start` for
+// `duration` seconds (the clip's length when 0), fading in and out over `blend` seconds.
+struct TimelineAnimationClip {
+  float start = 0, duration = 0, blend = 0;
+  float speed = 1;
+  bool loop = false;
+  AnimationClipRef clip;
+};
+
 struct TimelineTrack {
-  enum class Type { Activation, Transform, Signal, Audio };
+  enum class Type { Activation, Transform, Signal, Audio, Animation };
   // What an activation track leaves when the timeline stops or ends.
   enum class PostPlayback { Inactive, Active, Revert, LeaveAsIs };
   std::string name;  // what the director's bindings name
@@ -263,6 +381,7 @@ struct TimelineTrack {
   std::vector<TimelineTransformKey> keys;
   std::vector<TimelineMarker> markers;
   std::vector<TimelineAudioClip> audio;
+  std::vector<TimelineAnimationClip> animations;
 };
 
 class TimelineAsset {
@@ -358,6 +477,7 @@ class PlayableDirector : public Component {
   };
   std::vector<Touched> touched_;
   std::vector<Ref<AudioSource>> sounding_;
+  std::vector<Ref<Animator>> animated_;
 };
 
 // ---- IK ----
@@ -380,19 +500,47 @@ struct IKSolverFullBodyBiped {
 
 enum class FullBodyBipedEffector { LeftHand = 0, RightHand = 1, LeftFoot = 2, RightFoot = 3 };
 
-// The full-body IK model: where hands and feet are pulled and how strongly. The renderer may
-// pose limbs from it; the game only sets and reads the values.
+// Full-body IK on the posed skeleton, after the animators: each hand or foot effector with a
+// target and a position weight pulls its limb (the end bone, its parent and grandparent: hand,
+// lower and upper arm) toward the target with two-bone IK, bending the middle joint in the
+// plane the pose already bends it in; the rotation weight turns the end bone to the target's
+// rotation. End bones are found below the object by name: "Hand.L", "Hand.R", "Foot.L",
+// "Foot.R" (or LeftHand, RightHand, LeftFoot, RightFoot).
 class FullBodyBipedIK : public Component {
  public:
   IKSolverFullBodyBiped solver;
   IKEffector& GetEffector(FullBodyBipedEffector e);
+  // Pulls the limb ending at `end` toward `goal` (world) by `weight`; false when the bone has
+  // no two ancestors.
+  static bool SolveLimb(Transform& end, Vec3 goal, float weight);
+  Transform* EndBone(FullBodyBipedEffector e);
+  void LateSolve();  // AnimationSystem calls it after the animators
+  void OnEnable();
+  void OnDisable();
+  ~FullBodyBipedIK() override;
+
+ private:
+  Ref<Transform> ends_[4];
 };
 
-// Foot grounding on top of a FullBodyBipedIK.
+// Keeps the feet of a FullBodyBipedIK on the ground: after the pose, each foot is cast down
+// from the height of the hips; where the ground under it is within `maxStep` of the foot's
+// sole it is moved so the sole rests on the ground (weight 0..1), the leg following by IK.
+// The cast comes from the physics module through SetRaycaster (no physics: no grounding).
 class GrounderFBBIK : public Component {
  public:
   float weight = 1;
   Ref<FullBodyBipedIK> ik;
+  float maxStep = 0.5f;      // metres up or down a foot may be moved
+  float footHeight = 0.08f;  // the ankle's height above the sole
+  int layers = ~(1 << 2);    // layers the cast hits (not Ignore Raycast)
+
+  using Raycaster = bool (*)(Vec3 origin, Vec3 direction, float distance, int layers, Vec3& hit);
+  static void SetRaycaster(Raycaster cast);
+  void Ground();  // AnimationSystem calls it before the IK solve
+  void OnEnable();
+  void OnDisable();
+  ~GrounderFBBIK() override;
 };
 
 // ---- the frame ----
@@ -405,7 +553,12 @@ class AnimationSystem final : public System {
   void OnTimelines(float dt) override;
 };
 
+// Registers every type above, and makes `registry` the one whose float fields clip curves
+// animate (SetCurveRegistry).
 void RegisterAnimationTypes(reflect::Registry& registry);
+// The registry clip curves look their components and fields up in (null: only Transform
+// curves play). It must outlive the animators that use it.
+void SetCurveRegistry(const reflect::Registry* registry);
 
 }  // namespace sd
 
@@ -414,5 +567,10 @@ template <>
 struct Codec<TimelineAssetRef> {
   static bool Read(const Value& v, TimelineAssetRef& out, Context& c);
   static std::string Print(const TimelineAssetRef& v, const Registry& r);
+};
+template <>
+struct Codec<AnimationClipRef> {
+  static bool Read(const Value& v, AnimationClipRef& out, Context& c);
+  static std::string Print(const AnimationClipRef& v, const Registry& r);
 };
 }  // namespace sd::reflect

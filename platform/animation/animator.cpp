@@ -234,7 +234,10 @@ void Animator::Update(float dt) {
   deltaPosition_ = {0, 0, 0};
   deltaRotation_ = math::kIdentity;
   velocity_ = {0, 0, 0};
-  if (!controller_ || state_ < 0) return;
+  if (!controller_ || state_ < 0) {
+    if (override_) Pose();
+    return;
+  }
   const AnimatorController& c = *controller_;
   const float sdt = dt * speed;
 
@@ -245,8 +248,9 @@ void Animator::Update(float dt) {
   };
   float prev = advance(state_, time_);
   float share = RunningShare(c.states[size_t(state_)], prev, time_);
+  float nextPrev = 0;
   if (next_ >= 0) {
-    const float nextPrev = advance(next_, nextTime_);
+    nextPrev = advance(next_, nextTime_);
     fadeElapsed_ += sdt;
     if (fadeElapsed_ >= fadeDuration_) {
       state_ = next_;
@@ -266,10 +270,10 @@ void Animator::Update(float dt) {
           params_[size_t(cond.parameter)].b = false;
       if (t.duration <= 0) {
         state_ = t.to;
-        time_ = 0;
+        time_ = prev = 0;
       } else {
         next_ = t.to;
-        nextTime_ = 0;
+        nextTime_ = nextPrev = 0;
         fadeElapsed_ = 0;
         fadeDuration_ = t.duration;
       }
@@ -279,23 +283,23 @@ void Animator::Update(float dt) {
 
   // Root motion of the frame: the current state's, blended toward the next one's over a
   // cross-fade.
-  Vec3 v;
+  Vec3 d;
   float turn;
-  StateMotion(state_, v, turn);
-  v *= share;
-  turn *= share;
+  StateDelta(state_, prev, time_, sdt, share, d, turn);
   if (next_ >= 0) {
     const float w = math::Clamp01(fadeElapsed_ / fadeDuration_);
-    Vec3 v2;
+    Vec3 d2;
     float turn2;
-    StateMotion(next_, v2, turn2);
-    v = v * (1 - w) + v2 * w;
+    StateDelta(next_, nextPrev, nextTime_, sdt, 1, d2, turn2);
+    d = d * (1 - w) + d2 * w;
     turn = turn * (1 - w) + turn2 * w;
   }
   Transform& tr = transform();
-  deltaPosition_ = tr.rotation() * (v * sdt);
-  deltaRotation_ = math::AngleAxis(turn * sdt, math::kUp);
+  deltaPosition_ = tr.rotation() * d;
+  deltaRotation_ = math::AngleAxis(turn, math::kUp);
   if (dt > 0) velocity_ = deltaPosition_ / dt;
+
+  Pose();
 
   SceneObject& o = gameObject();
   bool handled = false;
@@ -307,6 +311,34 @@ void Animator::Update(float dt) {
     o.SendMessage(Message::OnAnimatorMove);
   else if (applyRootMotion)
     ApplyBuiltinRootMotion();
+}
+
+// The local travel and turn (degrees) of a state over a frame: the clip's root bone when its
+// clip travels and the state sets no velocity of its own, else the state's velocity.
+void Animator::StateDelta(int state, float prevTime, float time, float sdt, float share,
+                          Vec3& delta, float& turn) const {
+  const AnimatorState& s = controller_->states[size_t(state)];
+  Vec3 v;
+  StateMotion(state, v, turn);
+  turn *= share * sdt;
+  const AnimationClip* clip = s.clip.get();
+  if (clip && clip->rootMotion && s.velocity == Vec3{0, 0, 0}) {
+    auto travel = [&](float n) {
+      const Vec3 span = clip->rootEnd - clip->rootStart;
+      Vec3 at;
+      if (s.loop) {
+        const float loops = std::floor(n);
+        at = span * loops + (clip->RootPosition((n - loops) * clip->length) - clip->rootStart);
+      } else {
+        at = clip->RootPosition(math::Clamp01(n) * clip->length) - clip->rootStart;
+      }
+      return Vec3{at.x, 0, at.z};
+    };
+    const Vec3 scale = transform().lossyScale();
+    delta = (travel(time) - travel(prevTime)) * scale;
+    return;
+  }
+  delta = v * (share * sdt);
 }
 
 void Animator::ApplyBuiltinRootMotion() {
@@ -405,6 +437,11 @@ void AnimationSystem::OnAnimate(float dt) {
       a->Update(a->updateMode == AnimatorUpdateMode::UnscaledTime ? unscaled : dt);
   for (Animation* a : detail::Live<Animation>::Snapshot())
     if (a->isActiveAndEnabled()) a->Update(dt);
+  // IK works on the finished pose: grounded feet first, then every effector.
+  for (GrounderFBBIK* g : detail::Live<GrounderFBBIK>::Snapshot())
+    if (g->isActiveAndEnabled()) g->Ground();
+  for (FullBodyBipedIK* ik : detail::Live<FullBodyBipedIK>::Snapshot())
+    if (ik->isActiveAndEnabled()) ik->LateSolve();
 }
 
 }  // namespace sd

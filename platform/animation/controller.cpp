@@ -177,11 +177,27 @@ void ReadStates(Reader& r, const Node& n, AnimatorController& c) {
     }
     r.Get(*name, st.name, "a state name");
     if (c.FindState(st.name) >= 0) r.Problem(*name, "state '" + st.name + "' is declared twice");
+    bool lengthGiven = false;
     for (size_t i = 0; i < s.map.size(); ++i) {
       const auto& [key, v] = s.map[i];
       if (key == "name") {
       } else if (key == "length") {
         if (r.Get(v, st.length, "seconds") && st.length <= 0) r.Problem(v, "length must be > 0");
+        lengthGiven = true;
+      } else if (key == "clip") {
+        // "models/humanoid_clips.glb#Walk" (a model's clip) or "clips/open.yaml" (curves).
+        std::string path;
+        if (r.Get(v, path, "a clip asset path")) {
+          st.clip = Assets::Load<AnimationClip>(path);
+          if (!st.clip) {
+            r.Problem(v, "clip '" + path + "' could not be read");
+          } else if (c.skeleton) {
+            const std::string missing = st.clip->MissingBones(*c.skeleton);
+            if (!missing.empty())
+              r.Problem(v, "clip '" + path + "' animates bones the skeleton '" +
+                               c.skeleton->assetPath + "' lacks: " + missing);
+          }
+        }
       } else if (key == "loop") {
         r.Get(v, st.loop, "true or false");
       } else if (key == "speed") {
@@ -205,6 +221,7 @@ void ReadStates(Reader& r, const Node& n, AnimatorController& c) {
         r.Problem(s.KeyMark(i), "unknown state key '" + key + "'");
       }
     }
+    if (st.clip && !lengthGiven) st.length = st.clip->length;
     c.states.push_back(std::move(st));
   }
 }
@@ -316,8 +333,18 @@ static std::shared_ptr<AnimatorController> ReadController(const Node& root,
   c->name = std::filesystem::path(assetPath).stem().string();
   for (size_t i = 0; i < root.map.size(); ++i) {
     const std::string& key = root.map[i].first;
-    if (key != "parameters" && key != "states" && key != "transitions" && key != "default")
+    if (key != "parameters" && key != "states" && key != "transitions" && key != "default" &&
+        key != "skeleton")
       r.Problem(root.KeyMark(i), "unknown key '" + key + "'");
+  }
+  // The skeleton every clip must fit, so a clip naming a bone the characters lack is a
+  // problem of the controller rather than a limb that silently stays still.
+  if (const Node* sk = root.Find("skeleton")) {
+    std::string path;
+    if (r.Get(*sk, path, "a model asset path")) {
+      c->skeleton = Assets::Load<Model>(path);
+      if (!c->skeleton) r.Problem(*sk, "model '" + path + "' could not be read");
+    }
   }
   ReadParameters(r, root.Find("parameters"), *c);
   const Node* states = root.Find("states");

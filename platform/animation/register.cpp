@@ -22,12 +22,38 @@ std::string Codec<TimelineAssetRef>::Print(const TimelineAssetRef& v, const Regi
   return v ? QuoteJson(v->assetPath) : "none";
 }
 
+bool Codec<AnimationClipRef>::Read(const Value& v, AnimationClipRef& out, Context& c) {
+  std::string path;
+  if (!detail::ReadString(v, path, c)) return false;
+  if (path.empty()) {
+    out = nullptr;
+    return true;
+  }
+  const std::string file = path.substr(0, path.find('#'));
+  if (!c.AssetExists(file)) {
+    c.Problem(v.mark, "missing asset '" + file + "'");
+    return false;
+  }
+  AnimationClipRef clip = Assets::Load<AnimationClip>(path);
+  if (!clip) {
+    c.Problem(v.mark, "clip '" + path + "' could not be read");
+    return false;
+  }
+  if (!c.checking()) out = std::move(clip);
+  return true;
+}
+
+std::string Codec<AnimationClipRef>::Print(const AnimationClipRef& v, const Registry&) {
+  return v ? QuoteJson(v->assetPath) : "none";
+}
+
 }  // namespace sd::reflect
 
 namespace sd {
 
 void RegisterAnimationTypes(reflect::Registry& r) {
   using reflect::overload;
+  SetCurveRegistry(&r);
   r.Enum<AnimatorUpdateMode>(
       "AnimatorUpdateMode",
       {{"Normal", AnimatorUpdateMode::Normal}, {"UnscaledTime", AnimatorUpdateMode::UnscaledTime}});
@@ -44,8 +70,8 @@ void RegisterAnimationTypes(reflect::Registry& r) {
                                  {"LeftFoot", FullBodyBipedEffector::LeftFoot},
                                  {"RightFoot", FullBodyBipedEffector::RightFoot}});
 
-  r.Component<Animator>("Animator")
-      .property("controller", &Animator::controllerPath, &Animator::SetControllerPath)
+  auto animator = r.Component<Animator>("Animator");
+  animator.property("controller", &Animator::controllerPath, &Animator::SetControllerPath)
       .field("applyRootMotion", &Animator::applyRootMotion)
       .field("speed", &Animator::speed)
       .field("updateMode", &Animator::updateMode)
@@ -53,6 +79,10 @@ void RegisterAnimationTypes(reflect::Registry& r) {
       .operation("SetTrigger", &Animator::SetTrigger)
       .operation("ResetTrigger", &Animator::ResetTrigger)
       .operation("Play", overload<const std::string&>(&Animator::Play));
+  // Parameters print as fields of their own ("Animator.ActionType = 3").
+  animator.info().shownValues = [](const void* self) {
+    return static_cast<const Animator*>(self)->ParameterValues();
+  };
 
   r.Record<AnimationClipInfo>("AnimationClipInfo")
       .field("name", &AnimationClipInfo::name)
@@ -103,7 +133,10 @@ void RegisterAnimationTypes(reflect::Registry& r) {
   r.Component<FullBodyBipedIK>("FullBodyBipedIK").field("solver", &FullBodyBipedIK::solver);
   r.Component<GrounderFBBIK>("GrounderFBBIK")
       .field("weight", &GrounderFBBIK::weight)
-      .field("ik", &GrounderFBBIK::ik);
+      .field("ik", &GrounderFBBIK::ik)
+      .field("maxStep", &GrounderFBBIK::maxStep)
+      .field("footHeight", &GrounderFBBIK::footHeight)
+      .field("layers", &GrounderFBBIK::layers);
 }
 
 }  // namespace sd

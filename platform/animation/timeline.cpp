@@ -58,7 +58,7 @@ struct Reader {
   }
 };
 
-const char* const kTrackTypes = "activation, transform, signal or audio";
+const char* const kTrackTypes = "activation, transform, signal, audio or animation";
 
 void ReadTrack(Reader& r, const Node& n, TimelineTrack& t, float& end) {
   using T = TimelineTrack::Type;
@@ -176,6 +176,40 @@ void ReadTrack(Reader& r, const Node& n, TimelineTrack& t, float& end) {
       t.audio.push_back(std::move(clip));
     }
     std::stable_sort(t.audio.begin(), t.audio.end(),
+                     [](const auto& a, const auto& b) { return a.start < b.start; });
+  } else if (type == "animation") {
+    t.type = T::Animation;
+    r.Keys(n, {"name", "type", "clips"});
+    for (const Node& c : list("clips")) {
+      TimelineAnimationClip clip;
+      r.Keys(c, {"start", "clip", "duration", "blend", "speed", "loop"});
+      std::string path;
+      const Node* start = c.Find("start");
+      const Node* clipNode = c.Find("clip");
+      if (!start || !clipNode) {
+        r.Problem(c, "an animation clip has a start and a clip");
+        continue;
+      }
+      if (!r.Get(*start, clip.start, "seconds") || !r.Get(*clipNode, path, "a clip asset path"))
+        continue;
+      if (const Node* v = c.Find("duration"))
+        if (r.Get(*v, clip.duration, "seconds") && clip.duration < 0)
+          r.Problem(*v, "duration >= 0");
+      if (const Node* v = c.Find("blend"))
+        if (r.Get(*v, clip.blend, "seconds") && clip.blend < 0) r.Problem(*v, "blend >= 0");
+      if (const Node* v = c.Find("speed")) r.Get(*v, clip.speed, "a number");
+      if (const Node* v = c.Find("loop")) r.Get(*v, clip.loop, "true or false");
+      clip.clip = Assets::Load<AnimationClip>(path);
+      if (!clip.clip) {
+        r.Problem(*clipNode, "clip '" + path + "' could not be read");
+        continue;
+      }
+      if (clip.duration <= 0)
+        clip.duration = clip.clip->length / std::max(std::fabs(clip.speed), 1e-3f);
+      end = std::max(end, clip.start + clip.duration);
+      t.animations.push_back(std::move(clip));
+    }
+    std::stable_sort(t.animations.begin(), t.animations.end(),
                      [](const auto& a, const auto& b) { return a.start < b.start; });
   } else {
     r.Problem(*typeNode, std::string("a track type is ") + kTrackTypes);
@@ -415,6 +449,29 @@ void PlayableDirector::Evaluate(double from, double to, bool fire) {
       if (gen != generation_) return;
     } else if (track.type == TimelineTrack::Type::Transform) {
       Pose(track, t, o->transform());
+    } else if (track.type == TimelineTrack::Type::Animation) {
+      Animator* animator = o->FindComponentInChildren<Animator>(true);
+      if (!animator) continue;
+      const TimelineAnimationClip* playing = nullptr;
+      for (const TimelineAnimationClip& c : track.animations)
+        if (c.start <= t && t < c.start + c.duration) playing = &c;
+      bool known = false;
+      for (const Ref<Animator>& a : animated_) known = known || a.get() == animator;
+      if (!known) animated_.push_back(animator);
+      if (!playing) {
+        animator->StopClipOverride();
+        continue;
+      }
+      const float local = (t - playing->start) * playing->speed;
+      const float len = playing->clip->length;
+      const float at = playing->loop && len > 0 ? local - std::floor(local / len) * len
+                                                : std::clamp(local, 0.f, len);
+      float weight = 1;
+      if (playing->blend > 0)
+        weight = std::min({1.f, (t - playing->start) / playing->blend,
+                           (playing->start + playing->duration - t) / playing->blend});
+      animator->SetClipOverride(playing->clip, at, weight);
+      animator->ApplyPose();  // the animators have run this frame already
     }
   }
 }
@@ -430,6 +487,10 @@ void PlayableDirector::EndPlayback(bool notify) {
   sounding.swap(sounding_);
   for (Ref<AudioSource>& s : sounding)
     if (s) s->Stop();
+  std::vector<Ref<Animator>> animated;
+  animated.swap(animated_);
+  for (Ref<Animator>& a : animated)
+    if (a) a->StopClipOverride();
   for (Touched& x : touched) {
     SceneObject* o = x.object.get();
     if (!o) continue;
