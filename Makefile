@@ -1,5 +1,5 @@
 # The two commands a new user needs: `make run` and `make test`.
-.PHONY: deps configure build run test bench asan format art
+.PHONY: deps configure build run test bench asan format world art
 JOBS ?= $(shell nproc)
 
 deps:
@@ -33,3 +33,7 @@ format:
 # Regenerates the committed models, pictures and sounds (tools/artgen/README.md).
 art:
 	python3 tools/artgen/artgen.py
+
+# Rewrites the day's places (content/templates/Home, Street, School, Mall) from tools/world.
+world:
+	@python3 tools/world/world.py
