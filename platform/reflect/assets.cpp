@@ -1,5 +1,3 @@
-#include <yaml-cpp/yaml.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -99,26 +97,6 @@ bool Assets::ParseYaml(std::string_view text, std::string_view assetPath, reflec
 void Assets::ReportProblem(std::string_view assetPath, const reflect::Value& at,
                            std::string_view message) {
   ReportProblem(assetPath, at.mark.line, at.mark.column, message);
-}
-
-bool Assets::LoadYaml(std::string_view assetPath, YAML::Node& out) {
-  if (!Exists(assetPath)) {
-    ReportProblem(assetPath, 0, 0, "missing asset");
-    return false;
-  }
-  try {
-    out = YAML::LoadFile(FilePath(assetPath));
-  } catch (const YAML::Exception& e) {
-    ReportProblem(assetPath, e.mark.line + 1, e.mark.column + 1, e.msg);
-    return false;
-  }
-  return true;
-}
-
-void Assets::ReportProblem(std::string_view assetPath, const YAML::Node& at,
-                           std::string_view message) {
-  const YAML::Mark m = at.Mark();
-  ReportProblem(assetPath, m.line + 1, m.column + 1, message);
 }
 
 void Assets::UnloadAll() {

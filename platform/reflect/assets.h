@@ -7,8 +7,6 @@
 #include <string_view>
 #include <typeindex>
 
-#include <yaml-cpp/yaml.h>
-
 #include "platform/reflect/value.h"
 
 namespace sd {
@@ -31,10 +29,6 @@ class Assets {
   static bool LoadYaml(std::string_view assetPath, reflect::Value& out);
   // The same for an asset given as text (tests, generated assets), reported under assetPath.
   static bool ParseYaml(std::string_view text, std::string_view assetPath, reflect::Value& out);
-  // The same as YAML nodes, for the readers not yet moved to reflect::Value.
-  static bool LoadYaml(std::string_view assetPath, YAML::Node& out);
-  static void ReportProblem(std::string_view assetPath, const YAML::Node& at,
-                            std::string_view message);
   // Reports a problem at a value of a YAML asset.
   static void ReportProblem(std::string_view assetPath, const reflect::Value& at,
                             std::string_view message);

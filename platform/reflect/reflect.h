@@ -4,7 +4,7 @@
 // each field with a reader and a printer), the scene and template reader with its checks, the
 // cached descriptions, the instantiator, Content (the engine's scene and template source), and
 // the asset cache.
-// Depends on: platform/core, yaml-cpp, fmt.
+// Depends on: platform/core, libyaml (under the YAML reader of yaml.h), fmt.
 // In the frame: not a system. Scene jobs run in the engine's scene-switch step (a bounded
 // number of objects per frame for asynchronous loads); templates build inside Instantiate.
 //
@@ -24,3 +24,4 @@
 #include "platform/reflect/assets.h"
 #include "platform/reflect/content.h"
 #include "platform/reflect/registry.h"
+#include "platform/reflect/yaml.h"

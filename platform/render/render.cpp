@@ -1,10 +1,10 @@
 #include "platform/render/render.h"
 
-#include <yaml-cpp/yaml.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+
+#include "platform/reflect/yaml.h"
 
 namespace sd {
 
@@ -36,15 +36,16 @@ std::vector<ParticleSystem*>& Particles() {
   return list;
 }
 
-bool ParseColor(const YAML::Node& n, Color& out) {
-  if (n.IsSequence() && (n.size() == 3 || n.size() == 4)) {
+bool ParseColor(const reflect::Value& n, Color& out) {
+  if (n.isList() && (n.list.size() == 3 || n.list.size() == 4)) {
     float c[4] = {1, 1, 1, 1};
-    for (size_t i = 0; i < n.size(); ++i) c[i] = n[i].as<float>();
+    for (size_t i = 0; i < n.list.size(); ++i)
+      if (!reflect::ScalarAs(n.list[i], c[i])) return false;
     out = {c[0], c[1], c[2], c[3]};
     return true;
   }
-  if (n.IsScalar()) {
-    const std::string s = n.Scalar();
+  if (n.isScalar()) {
+    const std::string& s = n.scalar;
     if ((s.size() == 7 || s.size() == 9) && s[0] == '#' &&
         s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
       auto byte = [&](size_t i) { return float(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.f; };
@@ -60,45 +61,40 @@ bool ParseColor(const YAML::Node& n, Color& out) {
 // ---- materials ----
 
 std::shared_ptr<Material> Material::LoadAsset(const std::string& assetPath) {
-  YAML::Node root;
+  reflect::Value root;
   if (!Assets::LoadYaml(assetPath, root)) return nullptr;
-  if (!root.IsMap()) {
+  if (!root.isMap()) {
     Assets::ReportProblem(assetPath, root, "a material is a map of its properties");
     return nullptr;
   }
   auto m = std::make_shared<Material>(std::filesystem::path(assetPath).stem().string());
   m->assetPath_ = assetPath;
   bool ok = true;
-  for (const auto& kv : root) {
-    const std::string key = kv.first.Scalar();
-    const YAML::Node& v = kv.second;
-    try {
-      if (key == "shader") {
-        m->shader = v.as<std::string>();
-      } else if (key == "color") {
-        if (!ParseColor(v, m->color)) {
-          Assets::ReportProblem(assetPath, v, "expected a colour [r, g, b, a] or \"#RRGGBB\"");
-          ok = false;
-        }
-      } else if (key == "mainTexture") {
-        m->mainTexture.path = v.as<std::string>();
-        if (!m->mainTexture.empty() && !Assets::Exists(m->mainTexture.path)) {
-          Assets::ReportProblem(assetPath, v, "missing asset '" + m->mainTexture.path + "'");
-          ok = false;
-        }
-      } else if (key == "floats") {
-        if (!v.IsMap()) {
-          Assets::ReportProblem(assetPath, v, "expected a map of property names to numbers");
-          ok = false;
-          continue;
-        }
-        for (const auto& f : v) m->floats_[f.first.Scalar()] = f.second.as<float>();
-      } else {
-        Assets::ReportProblem(assetPath, kv.first, "unknown material key '" + key + "'");
-        ok = false;
+  auto bad = [&](const reflect::Value& at, const std::string& message) {
+    Assets::ReportProblem(assetPath, at, message);
+    ok = false;
+  };
+  for (size_t i = 0; i < root.map.size(); ++i) {
+    const auto& [key, v] = root.map[i];
+    if (key == "shader") {
+      if (!reflect::ScalarAs(v, m->shader)) bad(v, "bad value for 'shader'");
+    } else if (key == "color") {
+      if (!ParseColor(v, m->color)) bad(v, "expected a colour [r, g, b, a] or \"#RRGGBB\"");
+    } else if (key == "mainTexture") {
+      if (!reflect::ScalarAs(v, m->mainTexture.path))
+        bad(v, "bad value for 'mainTexture'");
+      else if (!m->mainTexture.empty() && !Assets::Exists(m->mainTexture.path))
+        bad(v, "missing asset '" + m->mainTexture.path + "'");
+    } else if (key == "floats") {
+      if (!v.isMap()) {
+        bad(v, "expected a map of property names to numbers");
+        continue;
       }
-    } catch (const YAML::Exception&) {
-      Assets::ReportProblem(assetPath, v, "bad value for '" + key + "'");
+      for (const auto& [name, f] : v.map)
+        if (!reflect::ScalarAs(f, m->floats_[name])) bad(f, "bad value for 'floats'");
+    } else {
+      const reflect::Mark at = root.KeyMark(i);
+      Assets::ReportProblem(assetPath, at.line, at.column, "unknown material key '" + key + "'");
       ok = false;
     }
   }

@@ -6,7 +6,7 @@
 // particle systems. Textures are asset paths under content/assets; the renderer loads the pictures.
 // Models (model.h): glTF meshes, materials, skeletons and clips as plain data, for mesh and
 // skinned-mesh renderers, colliders and animators.
-// Depends on: core, reflect (registration and the asset cache), yaml-cpp (material assets),
+// Depends on: core, reflect (registration, the asset cache, the YAML reader for materials),
 // tinygltf (models).
 // In the frame: only particle emission advances per frame (RenderSystem, in the animation
 // phase); everything else is data that game code changes from its callbacks and the renderer
@@ -24,10 +24,6 @@
 #include "platform/reflect/assets.h"
 #include "platform/reflect/registry.h"
 #include "platform/render/model.h"
-
-namespace YAML {
-class Node;
-}
 
 namespace sd {
 
