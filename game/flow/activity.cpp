@@ -24,8 +24,10 @@ void Activity::Awake() {
 
 void Activity::OnEnable() {
   UI = UIManager::Instance;
-  UI->TimerTxt->text = Time;
-  GameManager::Instance->GoogleAnalytic(gameObject().name() + " Activity Start");
+  // A scene may leave out the clock label (or the managers); the chapter starts all the same.
+  if (UI && UI->TimerTxt) UI->TimerTxt->text = Time;
+  if (GameManager::Instance)
+    GameManager::Instance->GoogleAnalytic(gameObject().name() + " Activity Start");
   StartRoutine(InitAfterDelay());
 }
 

@@ -78,6 +78,22 @@ TEST_F(ActivityTest, StoredIndexOutsideTheChaptersHasADefinedOutcome) {
   }
 }
 
+// A UI manager without its clock label: the chapter still reports its start and fires OnInit.
+TEST_F(ActivityTest, AnUnsetClockLabelIsSkipped) {
+  std::string day = DayYaml();
+  const std::string timer = "        TimerTxt: {ref: Canvas/Clock}\n";
+  ASSERT_NE(day.find(timer), std::string::npos);
+  day.erase(day.find(timer), timer.size());
+  world_.reset();
+  world_ = std::make_unique<sd::test::TestWorld>(RegisterTestTypes);
+  ASSERT_TRUE(world_->LoadScene(day, "GamePlay")) << Errors();
+  world().Step(2);
+  EXPECT_TRUE(world().log().Contains("WakeUp Activity Start"));
+  EXPECT_EQ(Hits("Init"), 1);
+  EXPECT_EQ(Label("Canvas/Clock"), "");
+  EXPECT_TRUE(world().log().Errors().empty()) << Errors();
+}
+
 TEST_F(ActivityTest, InitFiresAfterTheStartWaitNeverDuringTheStart) {
   // No wait still means the next frame; a wait counts game time only.
   StartDay(1);
