@@ -279,7 +279,7 @@ def build_head(m, b, colors):
 _TORSO_BONES = {INDEX["Hips"], INDEX["Spine"], INDEX["Chest"]}
 
 
-def weight_deltas(b, mesh, amount=0.28):
+def weight_deltas(b, mesh, amount=0.42):
     lo, hi = b.y(0.78), b.y(1.36)
     mid = b.y(1.04)
     out = []
@@ -290,8 +290,8 @@ def weight_deltas(b, mesh, amount=0.28):
         t = (p[1] - mid) / ((hi - lo) / 2)
         k = amount * max(0.0, math.cos(t * math.pi / 2)) ** 1.5
         dz = p[2] + 0.005 * b.s
-        front = 1.6 if dz > 0 else 0.6  # the belly goes forward more than the back
-        out.append((round(p[0] * k * 0.7, 4) + 0.0, 0.0, round(dz * k * front, 4) + 0.0))
+        front = 1.9 if dz > 0 else 0.5  # the belly goes forward more than the back
+        out.append((round(p[0] * k * 0.6, 4) + 0.0, 0.0, round(dz * k * front, 4) + 0.0))
     return out
 
 
