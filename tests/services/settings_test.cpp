@@ -117,6 +117,10 @@ TEST(SettingsTest, EveryProblemIsReportedAtOnce) {
   auto loaded = LoadSettings(file);
   EXPECT_GT(loaded.errors.size(), 20u) << "each missing id, the bad Bundle and the unknown key";
   EXPECT_FALSE(LoadSettings(dir.Path() / "absent.yaml").Ok());
+  const auto folder = LoadSettings(dir.Path());
+  EXPECT_EQ(folder.errors,
+            std::vector<std::string>{dir.Path().string() + ":0: cannot read the file"})
+      << "a folder is not an empty settings file";
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 namespace sd::internal {
 
 std::optional<std::string> ReadFile(const std::filesystem::path& path) {
+  // A folder opens like an empty file; it is not one.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream out;
