@@ -316,15 +316,15 @@ def build_hair(b, style, color):
         g.ellipsoid(m, capc, cap, hm, head, seg=12, rings=8, lat_range=(0.22, 0.42),
                     keep=lambda n: n[2] < -0.25)
         # Fringe
-        g.ellipsoid(m, (c[0] - 0.015 * hs, c[1] + 0.092 * hs, c[2] + r[2] * 0.70),
-                    (0.075 * hs, 0.026 * hs, 0.035 * hs), hm, head, seg=8, rings=4)
+        g.ellipsoid(m, (c[0] - 0.015 * hs, c[1] + 0.092 * hs, c[2] + r[2] * 0.56),
+                    (0.075 * hs, 0.026 * hs, 0.032 * hs), hm, head, seg=8, rings=4)
     if style == "Bob":
         g.ellipsoid(m, capc, (cap[0] * 1.05, cap[1] * 1.02, cap[2] * 1.04), hm, head, seg=14,
                     rings=10, lat_range=(0.14, 1.0),
-                    keep=lambda n: not (n[2] > 0.05 and n[1] < 0.45))
+                    keep=lambda n: not (n[2] > 0.42 and n[1] < 0.45))
         g.ellipsoid(m, capc, cap, hm, head, seg=12, rings=8, lat_range=(0.55, 1.0))
-        g.ellipsoid(m, (c[0], c[1] + 0.092 * hs, c[2] + r[2] * 0.68),
-                    (0.09 * hs, 0.028 * hs, 0.04 * hs), hm, head, seg=8, rings=4)
+        g.ellipsoid(m, (c[0], c[1] + 0.092 * hs, c[2] + r[2] * 0.56),
+                    (0.09 * hs, 0.028 * hs, 0.036 * hs), hm, head, seg=8, rings=4)
     if style == "Ponytail":
         g.ellipsoid(m, (c[0], c[1] + 0.02 * hs, c[2] - r[2] * 1.08),
                     (0.03 * hs, 0.03 * hs, 0.03 * hs), mat("HairTie", (0.9, 0.3, 0.45)), head,
