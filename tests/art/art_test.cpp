@@ -201,15 +201,16 @@ TEST(ArtProps, MovingPartsAreTheirOwnMeshes) {
   EXPECT_NEAR(wheel->boundsMin.y, -wheel->boundsMax.y, 1e-3f);
   EXPECT_NEAR(wheel->boundsMin.z, -wheel->boundsMax.z, 1e-3f);
   EXPECT_GT(wheel->placement[3].y, 0.2f) << "the axle is above the ground";
-  // The door's leaf turns on its hinge and has the clips the door animator plays.
+  // The door's leaf turns on its hinge and has the clips the door animator plays, both ways.
   ModelRef door = Load("door");
   ASSERT_TRUE(door);
   const ModelMesh* leaf = door->FindMesh("Leaf");
   ASSERT_TRUE(leaf);
   EXPECT_NEAR(std::min(std::abs(leaf->boundsMin.x), std::abs(leaf->boundsMax.x)), 0.0f, 0.01f)
       << "the hinge is at one edge of the leaf";
-  EXPECT_TRUE(door->FindAnimation("Open"));
-  EXPECT_TRUE(door->FindAnimation("Close"));
+  for (const char* clip : {"Open", "Close", "OpenReverse", "CloseReverse"}) {
+    EXPECT_TRUE(door->FindAnimation(clip)) << clip;
+  }
 }
 
 }  // namespace

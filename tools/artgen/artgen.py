@@ -46,7 +46,7 @@ PROP_NOTES = {
     "ceiling_fan": "ceiling fan hanging from the origin; Blades turn about Y at their node",
     "litter": "three kinds of litter (Can, Paper, Bottle), each a mesh at the origin",
     "broom": "broom held at the origin (the right hand), head on the ground 1.1 m below",
-    "door": "door: Frame, Leaf on its hinge (its node's origin), Handle; clips Open and Close turn the Leaf 90 degrees",
+    "door": "door: Frame, Leaf on its hinge (its node's origin), Handle; clips Open/Close (toward +Z) and OpenReverse/CloseReverse (toward -Z) turn the Leaf 90 degrees in 1 s",
     "bus": "school bus, 8.4 m; wheel nodes at their axles; Door on its right side (-X)",
     "bicycle": "bicycle: Frame, FrontWheel and BackWheel at their axles, Pedals at the crank; saddle top 0.70 m",
     "shop_counter": "shop checkout counter with a till (Register)",

@@ -267,7 +267,8 @@ def door(p, s):
         g.ellipsoid(hn, (0, 0, z * (t / 2 + 0.055)), (0.025, 0.025, 0.015), p.m("brass"),
                     seg=8, rings=3)
     p.part("Handle", hn, parent=li, at=(w - 0.08, 1.0, 0))
-    # Open swings the leaf away from the viewer (about +Y by -90 degrees).
+    # Two ways to open, for the door animator's "TypeOpen": Open swings the leaf out toward the
+    # front (+Z), OpenReverse toward the back; each has its Close.
     times = [0.0, 0.25, 0.5, 0.75, 1.0]
 
     def q(deg):
@@ -275,10 +276,12 @@ def door(p, s):
         return (0.0, round(math.sin(a), 6) + 0.0, 0.0, round(math.cos(a), 6))
 
     ease = [0, 0.16, 0.5, 0.84, 1.0]
-    p.gl.animation("Open", [(li, "rotation", times, [q(-90 * e) for e in ease])],
-                   {"loop": False})
-    p.gl.animation("Close", [(li, "rotation", times, [q(-90 * (1 - e)) for e in ease])],
-                   {"loop": False})
+    for name, sign in (("", -1), ("Reverse", 1)):
+        p.gl.animation("Open" + name, [(li, "rotation", times, [q(sign * 90 * e) for e in ease])],
+                       {"loop": False})
+        p.gl.animation("Close" + name,
+                       [(li, "rotation", times, [q(sign * 90 * (1 - e)) for e in ease])],
+                       {"loop": False})
 
 
 def bus(p, s):
