@@ -9,6 +9,7 @@ regenerate it into a temporary folder and compare."""
 import argparse
 import json
 import os
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -126,12 +127,23 @@ def main(argv=None):
     args = ap.parse_args(argv)
     parts = set(args.only.split(","))
     out = os.path.abspath(args.out)
-    if "models" in parts:
-        make_models(out)
-    if "pictures" in parts:
-        make_pictures(out)
-    if "audio" in parts:
-        audio.make(os.path.join(out, "audio"), load("audio.json"))
+    unknown = parts - {"models", "pictures", "audio"}
+    if unknown:
+        ap.error("unknown part(s): %s" % ", ".join(sorted(unknown)))
+    try:
+        if "models" in parts:
+            make_models(out)
+        if "pictures" in parts:
+            make_pictures(out)
+        if "audio" in parts:
+            audio.make(os.path.join(out, "audio"), load("audio.json"))
+    except (ValueError, KeyError, json.JSONDecodeError) as e:
+        print("artgen: %s" % e, file=sys.stderr)
+        return 1
+    except (OSError, subprocess.CalledProcessError) as e:
+        print("artgen: %s (rsvg-convert and espeak-ng must be installed: deps/debian-packages.txt)"
+              % e, file=sys.stderr)
+        return 1
     return 0
 
 

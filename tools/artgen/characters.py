@@ -20,6 +20,10 @@ def build(name, ch, wardrobe, clip_list):
     colors = {"skin": ch["skin"], "hair": ch["hair"], "brows": ch.get("brows", ch["hair"]),
               "eyes": ch["eyes"]}
     outfit = ch["outfit"]
+    for part, variant in outfit.items():
+        if variant not in wardrobe.get(part, {}):
+            raise ValueError("cast.json: %s wears %s %r, which the wardrobe does not have"
+                             % (name, part, variant))
     # A character may recolour a part (the driver's uniform); the icons show the wardrobe's own.
     tint = ch.get("tint", {})
 
