@@ -3,90 +3,295 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "platform/services/services.h"
+#include "platform/store/store.h"
 #ifdef SD_HAS_UI
 #include "platform/ui/ui.h"
+#endif
+#ifdef SD_HAS_INPUT
+#include "platform/input/input.h"
+#endif
+#ifdef SD_HAS_NAVIGATION
+#include "platform/navigation/navigation.h"
+#endif
+#ifdef SD_HAS_GAME
+#include "game/flow/activity.h"
+#include "platform/animation/animation.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/objective.h"
 #endif
 
 namespace sd::app {
 namespace {
 
-// Button names the bot prefers, best first; matched case-insensitively inside the name.
-constexpr std::array<const char*, 7> kPreference = {"next",  "skip", "continue", "play",
-                                                    "start", "ok",   "close"};
-constexpr double kInterval = 0.5;
+// How long a chapter may go without progress before the bot gives up (game seconds).
+constexpr double kStuckAfter = 120;
+// Presses are spaced like a quick player's.
+constexpr double kPressInterval = 0.25;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
-// Hears the game say that the day is over.
+// Hears what the game says about the day.
 class DayWatch final : public LogSink {
  public:
   void Write(LogLevel, double, std::string_view message) override {
     if (message == "All Activities Completed") over = true;
+    constexpr std::string_view completed = " Activity Completed";
+    if (message.size() > completed.size() &&
+        message.substr(message.size() - completed.size()) == completed)
+      lastCompleted = std::string(message.substr(0, message.size() - completed.size()));
   }
   bool over = false;
+  std::string lastCompleted;  // the name of the chapter that reported completion last
 };
+
+#ifdef SD_HAS_UI
+// The first persistent call of a button's click list ("UIManager.next"), or "".
+std::vector<std::string> Calls(const Button& b) {
+  std::vector<std::string> calls;
+  for (const auto& call : b.onClick.persistentCalls()) calls.push_back(call.call);
+  return calls;
+}
+
+bool Pressable(const Button& b) {
+  return b.isActiveAndEnabled() && b.interactable;
+}
+#endif
 
 }  // namespace
 
 struct Autoplay::Impl {
-  DayWatch watch;
-  double next = kInterval;
-  Impl() { Log::AddSink(&watch); }
+  explicit Impl(AutoplayMode m) : mode(m) { Log::AddSink(&watch); }
   ~Impl() { Log::RemoveSink(&watch); }
+
+  AutoplayMode mode;
+  DayWatch watch;
+  double nextPress = kPressInterval;
+  bool isStuck = false;
+
+  // The chapter being played.
+  std::string chapter;
+  int chapterIndex = -1;
+  double chapterStart = 0;
+  bool chapterReported = false;
+  double lastProgress = 0;
+  std::string waitingFor = "the chapter to start";
+  // Walking: the last distance to the target, to tell progress from standing still.
+  float bestDistance = 1e30f;
+  const void* walkTarget = nullptr;
+
+  void Progress(double now) { lastProgress = now; }
+
+  void TrackChapter(double now) {
+#ifdef SD_HAS_GAME
+    const game::ActivityManager* manager = game::ActivityManager::Instance.get();
+    const game::Activity* current = manager ? manager->currentActivity.get() : nullptr;
+    const std::string name = current ? current->gameObject().name() : "";
+    if (!name.empty() && name != chapter) {
+      chapter = name;
+      chapterIndex = Prefs::GetInt("Activity");
+      chapterStart = now;
+      chapterReported = false;
+      watch.lastCompleted.clear();
+      Progress(now);
+      Log::Info("Autoplay: chapter {} {} started", chapterIndex, chapter);
+    }
+    if (!chapter.empty() && !chapterReported && watch.lastCompleted == chapter) {
+      chapterReported = true;
+      Progress(now);
+      Log::Info("Autoplay: chapter {} {} completed in {:.1f} s", chapterIndex, chapter,
+                now - chapterStart);
+    }
+#else
+    (void)now;
+#endif
+  }
+
+  bool AnswerDialog() {
+    Services* services = Services::Current();
+    if (!services) return false;
+    Dialogs& dialogs = services->GetDialogs();
+    if (!dialogs.Current()) return false;
+    for (const char* answer : {"ok", "yes", "remind"})
+      if (auto result = ParseDialogResult(answer)) {
+        dialogs.Answer(*result);
+        return true;
+      }
+    return false;
+  }
+
+#ifdef SD_HAS_UI
+  // Presses the first pressable button whose click list makes one of these calls, in the order
+  // of the list.
+  bool PressByCall(std::initializer_list<const char*> wanted) {
+    Engine& engine = Engine::Current();
+    std::vector<Button*> buttons = engine.FindObjectsOfType<Button>();
+    for (const char* call : wanted)
+      for (Button* b : buttons) {
+        if (!Pressable(*b)) continue;
+        const std::vector<std::string> calls = Calls(*b);
+        if (std::find(calls.begin(), calls.end(), call) == calls.end()) continue;
+        std::string error;
+        if (ui::ClickButton(b->gameObject().path(), &error)) {
+          waitingFor = std::string("what ") + call + " leads to";
+          return true;
+        }
+      }
+    return false;
+  }
+
+  // The quick run: the most forward-moving button by its name.
+  bool PressByName() {
+    static constexpr std::array<const char*, 7> kPreference = {"next",  "skip", "continue", "play",
+                                                               "start", "ok",   "close"};
+    struct Candidate {
+      size_t rank;
+      std::string path;
+    };
+    std::vector<Candidate> candidates;
+    for (Button* b : Engine::Current().FindObjectsOfType<Button>()) {
+      if (!Pressable(*b)) continue;
+      const std::string name = Lower(b->gameObject().name());
+      for (size_t rank = 0; rank < kPreference.size(); ++rank)
+        if (name.find(kPreference[rank]) != std::string::npos) {
+          candidates.push_back({rank, b->gameObject().path()});
+          break;
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
+    for (const Candidate& c : candidates) {
+      std::string error;
+      if (ui::ClickButton(c.path, &error)) return true;
+    }
+    return false;
+  }
+#endif
+
+  void SetAxes(float h, float v) {
+#ifdef SD_HAS_INPUT
+    if (InputSystem* in = InputSystem::Current()) {
+      in->SetAxis("Horizontal", h);
+      in->SetAxis("Vertical", v);
+    }
+#else
+    (void)h;
+    (void)v;
+#endif
+  }
+
+  // Walks the player towards the current objective's target; true while walking.
+  bool Walk(double now) {
+#ifdef SD_HAS_GAME
+    const game::Objective* objective = game::Objective::Current.get();
+    const game::GameManager* gm = game::GameManager::Instance.get();
+    const SceneObject* target = objective ? objective->target.get() : nullptr;
+    if (!target || !target->activeInHierarchy() || !gm || !gm->Player) {
+      SetAxes(0, 0);
+      return false;
+    }
+    const Vec3 from = gm->Player->transform().position();
+    const Vec3 to = target->transform().position();
+    const Vec3 flat{to.x - from.x, 0, to.z - from.z};
+    const float distance = glm::length(flat);
+    if (walkTarget != target) {
+      walkTarget = target;
+      bestDistance = distance;
+      waitingFor = "reaching " + target->path();
+    }
+    if (distance < bestDistance - 0.25f) {
+      bestDistance = distance;
+      Progress(now);
+    }
+    if (distance <= objective->radius) {
+      SetAxes(0, 0);
+      return false;
+    }
+    // Towards the next corner of the path on the navigation mesh, or straight on without one.
+    Vec3 next = to;
+#ifdef SD_HAS_NAVIGATION
+    if (const NavigationSystem* nav = NavigationSystem::Current(); nav && nav->hasMesh()) {
+      std::vector<Vec3> corners;
+      if (nav->CalculatePath(from, to, corners))
+        for (const Vec3& c : corners)
+          if (glm::length(Vec3{c.x - from.x, 0, c.z - from.z}) > 0.3f) {
+            next = c;
+            break;
+          }
+    }
+#endif
+    Vec3 dir{next.x - from.x, 0, next.z - from.z};
+    if (glm::length(dir) < 1e-4f) return true;
+    dir = glm::normalize(dir);
+    // The player moves relative to the camera, as a person's thumb does.
+    Vec3 forward{0, 0, 1}, right{1, 0, 0};
+    if (const SceneObject* cam = Engine::Current().FindWithTag("MainCamera")) {
+      forward = cam->transform().forward();
+      forward.y = 0;
+      if (glm::length(forward) > 1e-4f) forward = glm::normalize(forward);
+      right = Vec3{forward.z, 0, -forward.x};
+    }
+    SetAxes(glm::dot(dir, right), glm::dot(dir, forward));
+    return true;
+#else
+    (void)now;
+    return false;
+#endif
+  }
+
+  void Play(double now) {
+    const bool pressTime = now + 1e-6 >= nextPress;
+    if (pressTime) {
+      nextPress = now + kPressInterval;
+      if (AnswerDialog()) return;
+#ifdef SD_HAS_UI
+      if (mode == AutoplayMode::Skip) {
+        if (PressByName()) Progress(now);
+        return;
+      }
+      if (PressByCall({"UIManager.next"})) {
+        Progress(now);
+        return;
+      }
+#endif
+    }
+    if (mode == AutoplayMode::Play) Walk(now);
+  }
 };
 
-Autoplay::Autoplay() : impl_(std::make_unique<Impl>()) {}
+Autoplay::Autoplay(AutoplayMode mode) : impl_(std::make_unique<Impl>(mode)) {}
 Autoplay::~Autoplay() = default;
+
 bool Autoplay::finished() const {
-  return impl_->watch.over;
+  return impl_->watch.over || impl_->isStuck;
+}
+
+bool Autoplay::stuck() const {
+  return impl_->isStuck;
 }
 
 void Autoplay::OnInput() {
-  Engine& engine = Engine::Current();
-  if (engine.unscaledTime() + 1e-6 < impl_->next) return;
-  impl_->next = engine.unscaledTime() + kInterval;
-
-  if (Services* services = Services::Current()) {
-    Dialogs& dialogs = services->GetDialogs();
-    if (const auto* open = dialogs.Current()) {
-      (void)open;
-      for (const char* answer : {"ok", "yes", "remind"})
-        if (auto result = ParseDialogResult(answer)) {
-          dialogs.Answer(*result);
-          break;
-        }
-      return;
-    }
+  Impl& bot = *impl_;
+  if (bot.isStuck || bot.watch.over) return;
+  const double now = sd::Time::time();
+  bot.TrackChapter(now);
+  bot.Play(now);
+  if (!bot.chapter.empty() && now - bot.lastProgress > kStuckAfter) {
+    bot.isStuck = true;
+    bot.SetAxes(0, 0);
+    Log::Error("Autoplay: stuck in chapter {} {}: {}", bot.chapterIndex, bot.chapter,
+               bot.waitingFor);
   }
-#ifdef SD_HAS_UI
-  // The best-ranked button that a press would really reach.
-  struct Candidate {
-    size_t rank;
-    std::string path;
-  };
-  std::vector<Candidate> candidates;
-  for (Button* b : engine.FindObjectsOfType<Button>()) {
-    if (!b->isActiveAndEnabled() || !b->interactable) continue;
-    const std::string name = Lower(b->gameObject().name());
-    for (size_t rank = 0; rank < kPreference.size(); ++rank)
-      if (name.find(kPreference[rank]) != std::string::npos) {
-        candidates.push_back({rank, b->gameObject().path()});
-        break;
-      }
-  }
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
-  for (const Candidate& c : candidates) {
-    std::string error;
-    if (ui::ClickButton(c.path, &error)) return;
-  }
-#endif
 }
 
 }  // namespace sd::app

@@ -1,7 +1,17 @@
 #pragma once
-// The autoplay bot: plays the day through the same UI a player uses. Twice a second it presses
-// the most forward-moving button it can see (the completion panel's "Next", then anything that
-// skips or continues), answers native dialogs, and ends the run when the day is over.
+// The autoplay bot. It plays through the same input a player uses, never by calling game code:
+// UI presses go through the UI event system, walking through the virtual axes.
+//
+// Play (--autoplay, the default of a headless run without a script): it reads the current
+// objective and walks to its target along the navigation mesh, presses what a player would
+// press to move the story on (the completion panel's Next, a dialogue's Continue, the context
+// action button, a tap task's button, a quiz's answer and check, a puzzle's pieces), and never
+// presses Skip.
+// Skip (--autoplay-skip): the quick run; it presses Skip and Next through every chapter.
+//
+// Both log one line per chapter ("Autoplay: chapter 3 Breakfast started", "... completed in
+// 41.2 s"); a chapter that makes no progress for two minutes of game time is reported stuck as
+// an error and ends the run. Runs as a system, before the input is read each frame.
 
 #include <memory>
 
@@ -9,13 +19,16 @@
 
 namespace sd::app {
 
+enum class AutoplayMode { Play, Skip };
+
 class Autoplay final : public System {
  public:
-  Autoplay();
+  explicit Autoplay(AutoplayMode mode);
   ~Autoplay() override;
   void OnInput() override;
-  // True once the last chapter of the day has been completed.
+  // True once the day is over, or the bot is stuck.
   bool finished() const;
+  bool stuck() const;
 
  private:
   struct Impl;

@@ -43,7 +43,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
   app.add_flag("--headless", o.headless, "no window");
   app.add_option("--scene", o.scene, "start in this scene instead of the first of the scene list");
   app.add_option("--script", o.script, "input script (headless)");
-  app.add_flag("--autoplay", o.autoplay, "the bot plays the day from the current scene");
+  app.add_flag("--autoplay", o.autoplay,
+               "the bot plays the day from the current scene through the game's own mechanics");
+  app.add_flag("--autoplay-skip", o.autoplaySkip,
+               "the quick bot: it presses Skip and Next through every chapter");
   auto* framesOpt = app.add_option("--frames", frames, "stop after N frames");
   auto* secondsOpt = app.add_option("--seconds", seconds, "stop after S seconds of unscaled time");
   framesOpt->excludes(secondsOpt);

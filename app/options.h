@@ -14,6 +14,7 @@ struct Options {
   std::string scene;
   std::filesystem::path script;
   bool autoplay = false;
+  bool autoplaySkip = false;
   std::optional<long> frames;
   std::optional<double> seconds;
   double dt = 1.0 / 60;

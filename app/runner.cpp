@@ -283,8 +283,9 @@ struct Runner::Impl : System {
     engine = std::make_unique<Engine>();
     engine->AddSystem(this);  // first: script steps run before the input is read
     // Without a script (or when asked) the bot plays.
-    if (options.autoplay || (backend->headless() && script.steps.empty())) {
-      bot = std::make_unique<Autoplay>();
+    if (options.autoplay || options.autoplaySkip || (backend->headless() && script.steps.empty())) {
+      // Until every chapter can be played through, a run that names no bot gets the quick one.
+      bot = std::make_unique<Autoplay>(options.autoplay ? AutoplayMode::Play : AutoplayMode::Skip);
       engine->AddSystem(bot.get());
     }
     systems = std::make_unique<PlatformSystems>(*engine);
@@ -358,6 +359,7 @@ struct Runner::Impl : System {
     std::fflush(out);
     if (logFile) std::fflush(logFile);
     CheckWrites();
+    if (bot && bot->stuck()) ++failures;
     return failures > 0 || writeFailed ? 1 : 0;
   }
 };
