@@ -86,9 +86,11 @@ bool ParseCondition(Reader& r, const Node& n, const AnimatorController& c, Anima
                 "'" + name + "' is a bool or trigger: write \"" + name + "\" or \"!" + name + "\"");
       return false;
     }
-    char* end = nullptr;
-    out.threshold = std::strtof(value.c_str(), &end);
-    if (value.empty() || *end != '\0') {
+    // The threshold is a number as the asset's own numbers are: finite and within a float.
+    reflect::Value number;
+    number.type = reflect::Value::Type::Scalar;
+    number.scalar = value;
+    if (!reflect::ScalarAs(number, out.threshold)) {
       r.Problem(n, "expected a number after the comparison in '" + text + "'");
       return false;
     }

@@ -311,6 +311,13 @@ TEST(AnimatorController, ProblemsNameTheirLineAndStopTheLoad) {
       {"parameters: {G: trigger}\nstates: [{name: A}]\ntransitions: [{from: A, to: A, when: "
        "\"!G\"}]",
        "a trigger cannot be tested for being unset"},
+      {"parameters: {X: float}\nstates: [{name: A}]\ntransitions:\n  - {from: A, to: A, when: "
+       "\"X > nan\"}",
+       "expected a number after the comparison in 'X > nan'"},
+      {"parameters: {X: float}\nstates: [{name: A}]\ntransitions:\n  - {from: A, to: A, when: "
+       "\"X < 1e39\"}",
+       "expected a number after the comparison in 'X < 1e39'"},
+      {"states: [{name: A, length: .nan}]", "expected seconds"},
       {"states: [{name: A}]\ntransitions: [{from: A, to: A}]", "needs conditions"},
       {"states: [{name: A}]\ntransitions: [{from: A, to: A, when: Nope}]",
        "unknown parameter 'Nope'"},
