@@ -30,13 +30,13 @@ struct Reader {
 
   static bool Number(const Node& n, double& out) { return reflect::ScalarAs(n, out); }
 
+  // Screen points are floats: a number past their range is refused, not made infinite.
   bool Point(const Node& n, Vec2& out) {
-    double x, y;
-    if (!n.isList() || n.list.size() != 2 || !Number(n.list[0], x) || !Number(n.list[1], y)) {
+    if (!n.isList() || n.list.size() != 2 || !reflect::ScalarAs(n.list[0], out.x) ||
+        !reflect::ScalarAs(n.list[1], out.y)) {
       Problem(n, "expected a screen point [x, y]");
       return false;
     }
-    out = {float(x), float(y)};
     return true;
   }
 

@@ -58,6 +58,7 @@ TEST(Script, ProblemsNameTheirPlace) {
       {"- at: 1\n  jump: true\n", "s.yaml:2:3: unknown step 'jump'"},
       {"- click: \"A\"\n", "s.yaml:1:3: a step needs exactly one of `at` and `frame`"},
       {"- at: 1\n  tap: [1]\n", "s.yaml:2:8: expected a screen point [x, y]"},
+      {"- at: 1\n  tap: [1e39, 0]\n", "s.yaml:2:8: expected a screen point [x, y]"},
       {"- at: 1\n  axis: {Vertical: 2}\n", "s.yaml:2:20: an axis value is a number from -1 to 1"},
       {"- at: 1\n  button: {Run: hold}\n", "s.yaml:2:17: expected down, up or press"},
       {"- at: -1\n  quit: true\n", "s.yaml:1:7: `at` is a time in seconds"},
