@@ -27,6 +27,12 @@ class GamePlaySceneTest : public FlowTest {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(assets))
       if (entry.is_regular_file())
         world_->AddAsset(std::filesystem::relative(entry.path(), assets).generic_string());
+    // And the shipped templates (the places of the day).
+    const std::filesystem::path templates = std::string(SD_SOURCE_CONTENT_DIR) + "/templates";
+    for (const auto& entry : std::filesystem::directory_iterator(templates))
+      if (entry.path().extension() == ".yaml")
+        world_->AddTemplate(entry.path().stem().string(),
+                            ReadContent("templates/" + entry.path().filename().string()));
     Assets::SetContentDir(SD_SOURCE_CONTENT_DIR);
     world_->engine().AddSystem(&input_);
     world_->engine().AddSystem(&events_);
