@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace sd {
 class Engine;
@@ -17,6 +18,7 @@ class Registry;
 namespace sd::app {
 
 struct Options;
+struct Step;
 
 struct BackendContext {
   Engine& engine;
@@ -37,6 +39,10 @@ class Backend {
   virtual void EndFrame() = 0;
   // After the last frame (a desktop backend writes --screenshot here).
   virtual void Close() {}
+  // A script's device step, due now, played the way the device itself would deliver it (the
+  // desktop turns keys into window events, so its own keys such as Escape act on them); false
+  // leaves the step to the runner. A step taken but not playable sets `error`.
+  virtual bool PlayStep(const Step& /*step*/, std::string* /*error*/) { return false; }
   virtual bool headless() const = 0;
 };
 

@@ -167,6 +167,10 @@ struct Runner::Impl : System {
   void Input(const Step& s) {
     using K = Step::Kind;
     std::string error;
+    if (backend->PlayStep(s, &error)) {
+      if (!error.empty()) Fail(s, error);
+      return;
+    }
 #ifdef SD_HAS_UI
     if (s.kind == K::Click) {
       if (!ui::ClickButton(s.path, &error)) Fail(s, error);

@@ -41,6 +41,9 @@ class DesktopBackend final : public app::Backend {
   std::optional<double> BeginFrame() override;
   void EndFrame() override;
   void Close() override;
+  // Key steps become window events (so Escape opens the pause menu and F1 the inspector, as
+  // for a player); the runner plays every other step.
+  bool PlayStep(const app::Step& step, std::string* error) override;
   bool headless() const override { return false; }
 
   // ---- for tests and tools ----
@@ -63,6 +66,8 @@ class DesktopBackend final : public app::Backend {
   void SetSoundOn(bool on);
   bool soundDeviceOpen() const;
   FrameStats frameStats() const;
+  // The texts of the canvases the last frame drew, in drawing order.
+  std::vector<std::string> drawnTexts() const;
 
  private:
   struct Impl;

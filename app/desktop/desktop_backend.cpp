@@ -96,6 +96,7 @@ struct DesktopBackend::Impl {
   std::unique_ptr<SceneRenderer> renderer;
   FontSet fonts;
   std::unique_ptr<UiPainter> painter;
+  std::vector<UiShape> ui;  // the canvases of the last frame, as values (kept after Close)
   Inspector inspector;
   SoundOutput sound;
   std::vector<std::unique_ptr<System>> ownedSystems;
@@ -109,6 +110,7 @@ struct DesktopBackend::Impl {
   int fps = 60;
   bool quit = false;
   bool paused = false;  // the pause overlay is open
+  double held = 0;      // seconds spent under the pause overlay, when game time stands still
   bool inspectorOpen = false;
   bool soundOn = true;
   bool covered = false;  // an advert or dialog covers the game
@@ -527,6 +529,38 @@ struct DesktopBackend::Impl {
     std::erase_if(gestures, [](const PendingGesture& g) { return g.stage < 0; });
   }
 
+  // A key step as key gestures from `start`; the first problem (a name the game does not
+  // know, or a key no keyboard event can make) goes to `error` and that key is left out.
+  void QueueKeys(const app::Step& s, double start, std::string* error) {
+#ifdef SD_DESKTOP_HAS_INPUT
+    for (const auto& [name, action] : s.presses) {
+      const auto key = KeyFromName(name);
+      SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
+      if (key)
+        for (int c = 0; c < SDL_NUM_SCANCODES; ++c)
+          if (KeyFromScancode(SDL_Scancode(c)) == *key) {
+            code = SDL_Scancode(c);
+            break;
+          }
+      if (code == SDL_SCANCODE_UNKNOWN) {
+        if (error && error->empty())
+          *error = key ? "the keyboard has no key '" + name + "'" : "unknown key '" + name + "'";
+        continue;
+      }
+      PendingGesture g;
+      g.kind = PendingGesture::Kind::Key;
+      g.start = start;
+      g.key = code;
+      g.keyAction = action == "up" ? 1 : action == "press" ? 2 : 0;
+      gestures.push_back(g);
+    }
+#else
+    (void)s;
+    (void)start;
+    if (error) *error = "this build has no keyboard input";
+#endif
+  }
+
   // ---- frame ----
 
   std::optional<double> BeginFrame() {
@@ -548,8 +582,15 @@ struct DesktopBackend::Impl {
     if (!options->screenshot.empty() && !options->frames && !options->seconds &&
         now - started > kScreenshotSeconds)
       return std::nullopt;
+    if (paused) {
+      // The world holds still under the pause overlay, but a run given a length still ends:
+      // the time held counts towards it.
+      held += dt;
+      dt = 0;
+    }
+    if (options->seconds && engine->unscaledTime() + held >= *options->seconds - 1e-9)
+      return std::nullopt;
     ++frames;
-    if (paused) dt = 0;  // the world holds still under the pause overlay
     return dt;
   }
 
@@ -557,11 +598,12 @@ struct DesktopBackend::Impl {
     if (!opened) return;
     UpdateSize();
     renderer->Render(*engine, width, height);
+    UiPainter::Capture(height, ui);
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    painter->Paint(*ImGui::GetBackgroundDrawList(), height, now());
+    painter->Paint(ui, *ImGui::GetBackgroundDrawList(), now());
     covered = DrawServiceOverlays(*services, width, height);
     if (paused) {
       switch (DrawPauseOverlay(soundOn, width, height)) {
@@ -673,6 +715,17 @@ void DesktopBackend::SetSoundOn(bool on) {
 bool DesktopBackend::soundDeviceOpen() const {
   return impl_->sound.open();
 }
+bool DesktopBackend::PlayStep(const app::Step& step, std::string* error) {
+  if (step.kind != app::Step::Kind::Key || !impl_->opened) return false;
+  impl_->QueueKeys(step, impl_->engine->unscaledTime(), error);
+  return true;
+}
+std::vector<std::string> DesktopBackend::drawnTexts() const {
+  std::vector<std::string> texts;
+  for (const UiShape& shape : impl_->ui)
+    if (shape.kind == UiShape::Kind::Text) texts.push_back(shape.text);
+  return texts;
+}
 FrameStats DesktopBackend::frameStats() const {
   if (!impl_->renderer) return {};
   return {impl_->renderer->stats().objects, impl_->renderer->stats().drawCalls};
@@ -699,29 +752,12 @@ void DesktopBackend::InjectSteps(const std::vector<app::Step>& steps) {
         g.to = s.to;
         g.seconds = s.seconds;
         break;
-      case K::Key:
-        for (const auto& [name, action] : s.presses) {
-#ifdef SD_DESKTOP_HAS_INPUT
-          const auto key = KeyFromName(name);
-          if (!key) {
-            Log::Error("desktop: script line {}: unknown key '{}'", s.line, name);
-            continue;
-          }
-          PendingGesture k = g;
-          k.kind = PendingGesture::Kind::Key;
-          for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
-            if (KeyFromScancode(SDL_Scancode(code)) == *key) {
-              k.key = SDL_Scancode(code);
-              break;
-            }
-          k.keyAction = action == "up" ? 1 : action == "press" ? 2 : 0;
-          impl_->gestures.push_back(k);
-#else
-          (void)name;
-          (void)action;
-#endif
-        }
+      case K::Key: {
+        std::string error;
+        impl_->QueueKeys(s, g.start, &error);
+        if (!error.empty()) Log::Error("desktop: script line {}: {}", s.line, error);
         continue;
+      }
       default:
         continue;
     }

@@ -122,41 +122,93 @@ void UiPainter::RemoveMeasure() {
   measureInstalled_ = false;
 }
 
-void UiPainter::Paint(ImDrawList& list, int height, double seconds) {
+void UiPainter::Capture(int height, std::vector<UiShape>& shapes) {
+  shapes.clear();
   EventSystem* events = EventSystem::current();
   if (!events) return;
-  carets_.clear();
+  // A fresh layout of what is live now: the list of the frame's start may name objects that
+  // the frame has since destroyed.
+  events->Refresh();
   const float h = float(height);
   auto point = [h](Vec2 p) { return ImVec2{p.x, h - p.y}; };
+  const std::vector<UiDrawItem>& items = events->drawList();
 
-  for (const UiDrawItem& item : events->drawList()) {
+  // The labels of focused input fields, with the field's alpha: they get a caret.
+  std::vector<std::pair<const Text*, float>> focused;
+  for (const UiDrawItem& item : items) {
+    if (!item.object) continue;
+    const auto* field = item.object->FindComponent<InputField>();
+    if (!field || !field->isFocused()) continue;
+    const Text* label = field->textComponent.get();
+    if (label && std::none_of(focused.begin(), focused.end(),
+                              [label](const auto& f) { return f.first == label; }))
+      focused.emplace_back(label, item.alpha);
+  }
+
+  for (const UiDrawItem& item : items) {
     if (!item.graphic || !item.object || !item.object->activeInHierarchy() ||
         !item.graphic->enabled())
       continue;
     const Color color = Tinted(*item.graphic, *item.object);
     if (color.a * item.alpha <= 0.f) continue;
-    ImVec4 clip;
-    const bool clipped = ClipRect(*item.object, height, clip);
-    if (clipped) {
-      if (clip.z <= clip.x || clip.w <= clip.y) continue;
-      list.PushClipRect({clip.x, clip.y}, {clip.z, clip.w}, true);
-    }
-    const ImVec2 ll = point(item.corners[0]), ul = point(item.corners[1]),
-                 ur = point(item.corners[2]), lr = point(item.corners[3]);
+    UiShape shape;
+    shape.clipped = ClipRect(*item.object, height, shape.clip);
+    if (shape.clipped && (shape.clip.z <= shape.clip.x || shape.clip.w <= shape.clip.y)) continue;
+    for (int i = 0; i < 4; ++i) shape.corners[i] = point(item.corners[i]);
+    shape.color = ToU32(color, item.alpha);
 
     if (const auto* image = dynamic_cast<const Image*>(item.graphic)) {
-      const ImU32 col = ToU32(color, item.alpha);
-      const float fill = image->fillAmount();
+      shape.kind = image->sprite.path.empty() ? UiShape::Kind::Quad : UiShape::Kind::Picture;
+      shape.fill = image->fillAmount();
+      shape.sprite = image->sprite.path;
+      shape.preserveAspect = image->preserveAspect;
+    } else if (const auto* text = dynamic_cast<const Text*>(item.graphic)) {
+      // Canvas units to pixels: the rect's height on screen over its height in the layout.
+      float scale = 1;
+      if (const auto* rt = item.object->FindComponent<RectTransform>()) {
+        const float layoutHeight = rt->rect().height;
+        const ImVec2 ll = shape.corners[0], ul = shape.corners[1];
+        const float screenHeight = std::hypot(ul.x - ll.x, ul.y - ll.y);
+        if (layoutHeight > 0) scale = screenHeight / layoutHeight;
+      }
+      shape.kind = UiShape::Kind::Text;
+      shape.text = text->text;
+      shape.pixelSize = float(text->fontSize) * scale;
+      shape.alignment = int(text->alignment);
+      for (const auto& [label, alpha] : focused)
+        if (label == text) {
+          shape.caret = true;
+          shape.caretColor = ToU32(label->color, alpha);
+        }
+    } else {
+      continue;
+    }
+    shapes.push_back(std::move(shape));
+  }
+}
+
+void UiPainter::Paint(const std::vector<UiShape>& shapes, ImDrawList& list, double seconds) {
+  // The focused field's caret blinks twice a second.
+  const bool caretOn = std::fmod(seconds, 1.0) < 0.5;
+  for (const UiShape& shape : shapes) {
+    if (shape.clipped)
+      list.PushClipRect({shape.clip.x, shape.clip.y}, {shape.clip.z, shape.clip.w}, true);
+    const ImVec2 ll = shape.corners[0], ul = shape.corners[1], ur = shape.corners[2],
+                 lr = shape.corners[3];
+    if (shape.kind == UiShape::Kind::Text) {
+      PaintText(list, shape, caretOn);
+    } else {
+      const float fill = shape.fill;
       // Filled images fill from the left.
       auto along = [fill](ImVec2 a, ImVec2 b) {
         return ImVec2{a.x + (b.x - a.x) * fill, a.y + (b.y - a.y) * fill};
       };
       ImVec2 q[4] = {ll, ul, along(ul, ur), along(ll, lr)};
-      if (image->sprite.path.empty()) {
-        list.AddQuadFilled(q[0], q[1], q[2], q[3], col);
+      if (shape.kind == UiShape::Kind::Quad) {
+        list.AddQuadFilled(q[0], q[1], q[2], q[3], shape.color);
       } else {
-        const TextureInfo& tex = textures_.Get(image->sprite.path);
-        if (image->preserveAspect && tex.width > 0 && tex.height > 0) {
+        const TextureInfo& tex = textures_.Get(shape.sprite);
+        if (shape.preserveAspect && tex.width > 0 && tex.height > 0) {
           // Fit the picture inside the rect, centred.
           const float w = ur.x - ul.x, hh = ll.y - ul.y;
           const float aspect = float(tex.width) / float(tex.height);
@@ -170,94 +222,78 @@ void UiPainter::Paint(ImDrawList& list, int height, double seconds) {
         }
         // Pictures are uploaded bottom row first, so v = 0 is their bottom edge.
         list.AddImageQuad(TextureId(tex.id), q[0], q[1], q[2], q[3], {0, 0}, {0, 1}, {fill, 1},
-                          {fill, 0}, col);
+                          {fill, 0}, shape.color);
       }
-    } else if (const auto* text = dynamic_cast<const Text*>(item.graphic)) {
-      // Canvas units to pixels: the rect's height on screen over its height in the layout.
-      float scale = 1;
-      if (const auto* rt = item.object->FindComponent<RectTransform>()) {
-        const float layoutHeight = rt->rect().height;
-        const float screenHeight = std::hypot(ul.x - ll.x, ul.y - ll.y);
-        if (layoutHeight > 0) scale = screenHeight / layoutHeight;
-      }
-      const float px = float(text->fontSize) * scale;
-      ImFont* font = fonts_.ForPixelSize(px);
-      const float left = std::min(ul.x, ll.x), right = std::max(ur.x, lr.x);
-      const float top = std::min(ul.y, ur.y), bottom = std::max(ll.y, lr.y);
-      const float width = right - left;
-      const std::string& s = text->text;
-      // Wrapped lines first, then placed by the alignment.
-      struct Line {
-        const char *begin, *end;
-        float width;
-      };
-      std::vector<Line> lines;
-      const char* p = s.data();
-      const char* e = s.data() + s.size();
-      while (p <= e) {
-        const char* paragraphEnd = std::find(p, e, '\n');
-        const char* q = p;
-        do {
-          const char* wrap =
-              width > 0 ? font->CalcWordWrapPositionA(px / font->FontSize, q, paragraphEnd, width)
-                        : paragraphEnd;
-          if (wrap == q && wrap < paragraphEnd) ++wrap;  // a word wider than the rect
-          lines.push_back({q, wrap, font->CalcTextSizeA(px, FLT_MAX, 0, q, wrap).x});
-          q = wrap;
-          while (q < paragraphEnd && *q == ' ') ++q;
-        } while (q < paragraphEnd);
-        p = paragraphEnd + 1;
-      }
-      const int anchor = int(text->alignment);
-      const int column = anchor % 3, row = anchor / 3;
-      const float lineHeight = px * kLineSpacing;
-      const float total = float(lines.size()) * lineHeight;
-      float y = row == 0 ? top : row == 1 ? (top + bottom - total) * 0.5f : bottom - total;
-      const ImU32 col = ToU32(color, item.alpha);
-      ImVec2 caret{left, y};
-      for (const Line& line : lines) {
-        const float x = column == 0   ? left
-                        : column == 1 ? (left + right - line.width) * 0.5f
-                                      : right - line.width;
-        list.AddText(font, px, {x, y + (lineHeight - px) * 0.5f}, col, line.begin, line.end);
-        caret = {x + line.width, y};
-        y += lineHeight;
-      }
-      if (lines.empty() || s.empty())
-        caret = {column == 0   ? left
-                 : column == 1 ? (left + right) * 0.5f
-                               : right,
-                 row == 0   ? top
-                 : row == 1 ? (top + bottom - lineHeight) * 0.5f
-                            : bottom - lineHeight};
-      carets_.push_back({text, caret, lineHeight});
     }
-    if (clipped) list.PopClipRect();
+    if (shape.clipped) list.PopClipRect();
   }
+}
 
-  // The focused field's caret, blinking twice a second.
-  if (std::fmod(seconds, 1.0) >= 0.5) return;
-  const InputField* done = nullptr;
-  for (const UiDrawItem& item : events->drawList()) {
-    if (!item.object) continue;
-    const auto* field = item.object->FindComponent<InputField>();
-    if (!field || !field->isFocused() || field == done) continue;
-    done = field;
-    const Text* label = field->textComponent.get();
-    for (const Caret& c : carets_)
-      if (c.text == label) {
-        const ImU32 col = ToU32(label->color, item.alpha);
-        list.AddLine({c.top.x + 1, c.top.y + c.height * 0.1f},
-                     {c.top.x + 1, c.top.y + c.height * 0.9f}, col, 2.f);
-      }
+void UiPainter::PaintText(ImDrawList& list, const UiShape& shape, bool caretOn) {
+  const ImVec2 ll = shape.corners[0], ul = shape.corners[1], ur = shape.corners[2],
+               lr = shape.corners[3];
+  const float px = shape.pixelSize;
+  ImFont* font = fonts_.ForPixelSize(px);
+  const float left = std::min(ul.x, ll.x), right = std::max(ur.x, lr.x);
+  const float top = std::min(ul.y, ur.y), bottom = std::max(ll.y, lr.y);
+  const float width = right - left;
+  const std::string& s = shape.text;
+  // Wrapped lines first, then placed by the alignment.
+  struct Line {
+    const char *begin, *end;
+    float width;
+  };
+  std::vector<Line> lines;
+  const char* p = s.data();
+  const char* e = s.data() + s.size();
+  while (p <= e) {
+    const char* paragraphEnd = std::find(p, e, '\n');
+    const char* q = p;
+    do {
+      const char* wrap =
+          width > 0 ? font->CalcWordWrapPositionA(px / font->FontSize, q, paragraphEnd, width)
+                    : paragraphEnd;
+      if (wrap == q && wrap < paragraphEnd) ++wrap;  // a word wider than the rect
+      lines.push_back({q, wrap, font->CalcTextSizeA(px, FLT_MAX, 0, q, wrap).x});
+      q = wrap;
+      while (q < paragraphEnd && *q == ' ') ++q;
+    } while (q < paragraphEnd);
+    p = paragraphEnd + 1;
   }
+  const int column = shape.alignment % 3, row = shape.alignment / 3;
+  const float lineHeight = px * kLineSpacing;
+  const float total = float(lines.size()) * lineHeight;
+  float y = row == 0 ? top : row == 1 ? (top + bottom - total) * 0.5f : bottom - total;
+  ImVec2 caret{left, y};
+  for (const Line& line : lines) {
+    const float x = column == 0   ? left
+                    : column == 1 ? (left + right - line.width) * 0.5f
+                                  : right - line.width;
+    list.AddText(font, px, {x, y + (lineHeight - px) * 0.5f}, shape.color, line.begin, line.end);
+    caret = {x + line.width, y};
+    y += lineHeight;
+  }
+  if (!shape.caret || !caretOn) return;
+  if (lines.empty() || s.empty())
+    caret = {column == 0   ? left
+             : column == 1 ? (left + right) * 0.5f
+                           : right,
+             row == 0   ? top
+             : row == 1 ? (top + bottom - lineHeight) * 0.5f
+                        : bottom - lineHeight};
+  list.AddLine({caret.x + 1, caret.y + lineHeight * 0.1f},
+               {caret.x + 1, caret.y + lineHeight * 0.9f}, shape.caretColor, 2.f);
 }
 
 #else  // no UI module in this build
 
 void UiPainter::InstallMeasure() {}
 void UiPainter::RemoveMeasure() {}
-void UiPainter::Paint(ImDrawList&, int, double) {}
+void UiPainter::Capture(int, std::vector<UiShape>& shapes) {
+  shapes.clear();
+}
+void UiPainter::Paint(const std::vector<UiShape>&, ImDrawList&, double) {}
+void UiPainter::PaintText(ImDrawList&, const UiShape&, bool) {}
 
 #endif
 

@@ -4,9 +4,15 @@
 // colour and fill, text with its size, colour and alignment, CanvasGroup alpha, buttons tinted
 // while pressed or not interactable, the focused input field's caret, and scrolling content
 // clipped to its viewport. Also gives the UI module text measures from the same font.
+//
+// Drawing is two steps. Capture, after the engine's frame (destruction and scene switch
+// done), lays the canvases out afresh and copies what each graphic shows into plain values;
+// Paint draws only those values. Nothing painted points into a scene, so an object freed by a
+// scene switch can never be read while drawing, whatever happened during the frame.
 
 #include <imgui.h>
 
+#include <string>
 #include <vector>
 
 #include "app/desktop/textures.h"
@@ -22,25 +28,42 @@ struct FontSet {
   ImFont* ForPixelSize(float size) const;
 };
 
+// One graphic of a frame, copied out of the scene.
+struct UiShape {
+  enum class Kind { Quad, Picture, Text };
+  Kind kind = Kind::Quad;
+  ImVec2 corners[4];  // ImGui pixels (y down): lower-left, upper-left, upper-right, lower-right
+  ImU32 color = 0;
+  bool clipped = false;
+  ImVec4 clip{};  // min x, min y, max x, max y
+  // Quad and Picture
+  float fill = 1;
+  std::string sprite;  // asset path of a Picture
+  bool preserveAspect = false;
+  // Text
+  std::string text;
+  float pixelSize = 0;
+  int alignment = 0;   // TextAnchor: row * 3 + column
+  bool caret = false;  // the label of the focused input field
+  ImU32 caretColor = 0;
+};
+
 class UiPainter {
  public:
   UiPainter(TextureCache& textures, const FontSet& fonts) : textures_(textures), fonts_(fonts) {}
   // Installs the font's text measure into the UI module (and takes it out again).
   void InstallMeasure();
   void RemoveMeasure();
-  // Draws every canvas into `list` for a screen `height` pixels high; `seconds` blinks the
-  // caret.
-  void Paint(ImDrawList& list, int height, double seconds);
+  // Lays the live canvases out and copies them, in drawing order, into `shapes` for a screen
+  // `height` pixels high; none when there is no UI event system.
+  static void Capture(int height, std::vector<UiShape>& shapes);
+  // Draws captured shapes into `list`; `seconds` blinks the caret.
+  void Paint(const std::vector<UiShape>& shapes, ImDrawList& list, double seconds);
 
  private:
-  struct Caret {
-    const void* text;
-    ImVec2 top;
-    float height;
-  };
+  void PaintText(ImDrawList& list, const UiShape& shape, bool caretOn);
   TextureCache& textures_;
   const FontSet& fonts_;
-  std::vector<Caret> carets_;
   bool measureInstalled_ = false;
 };
 

@@ -1,14 +1,18 @@
 // The desktop frontend on real frames: what it draws (the world, the sky, shadows, the UI, the
-// screenshot file), what the window's events do (script gestures, keys, pause and focus), and
-// the overlays that hold the game back.
+// screenshot file), what the window's events do (script gestures, keys, pause and focus), the
+// overlays that hold the game back, and the game itself run as the program runs it.
 
 #include <SDL.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/runner.h"
+#include "app/types.h"
+#include "platform/reflect/reflect.h"
 #include "tests/frontend/frontend_world.h"
 
 namespace sd::test {
@@ -269,6 +273,166 @@ TEST(FrontendSound, SoundSwitchIsRememberedAcrossRuns) {
   w.backend.reset();
   ASSERT_TRUE(w.Open());
   EXPECT_FALSE(w.desktop->soundOn());
+}
+
+// ---- the game in a desktop run ----
+
+// The shipped content started in GamePlay through the runner with the desktop backend, as
+// `schoolday --scene GamePlay` starts it on a display.
+struct GameRun {
+  std::filesystem::path dir;
+  reflect::Registry registry;
+  app::Options options;
+  std::unique_ptr<reflect::Content> content;
+  std::unique_ptr<app::Runner> runner;  // keeps the backend alive for the checks after a run
+  desktop::DesktopBackend* desktop = nullptr;
+  std::string output;
+
+  GameRun() {
+    dir = std::filesystem::temp_directory_path() /
+          ("sd-game-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    app::RegisterPlatformTypes(registry);
+    app::RegisterGameTypes(registry);
+    content = std::make_unique<reflect::Content>(registry, SD_SOURCE_CONTENT_DIR);
+    options.scene = "GamePlay";
+    options.dataDir = dir;
+    options.contentDir = SD_SOURCE_CONTENT_DIR;
+    options.screenWidth = 1280;
+    options.screenHeight = 720;
+    options.fps = 0;
+  }
+  ~GameRun() {
+    runner.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+
+  // Runs `script` (the runner's steps) with `hand` played as window events, to its end; the
+  // exit status, or -1 when no window can be opened.
+  int Run(const std::string& script, const std::string& hand = "") {
+    if (!Xvfb::Get().running()) return -1;
+    auto backend = app::MakeDesktopBackend();
+    if (!backend) return -1;
+    desktop = static_cast<desktop::DesktopBackend*>(backend.get());
+    if (!hand.empty()) desktop->InjectSteps(Read(hand).steps);
+    runner = std::make_unique<app::Runner>(
+        options, registry, app::ContentSources{content.get(), content.get(), content->sceneNames()},
+        Read(script));
+    runner->SetBackend(std::move(backend));
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    runner->SetOutput(out);
+    alarm(120);  // a run that never ends fails here rather than at the test's time limit
+    const int status = runner->Run();
+    alarm(0);
+    std::fclose(out);
+    output.assign(buffer, size);
+    std::free(buffer);
+    return status;
+  }
+
+  static app::Script Read(const std::string& yaml) {
+    app::Script script;
+    std::vector<std::string> problems;
+    EXPECT_TRUE(app::ReadScriptText(yaml, "test.yaml", script, problems))
+        << (problems.empty() ? "" : problems.front());
+    return script;
+  }
+  bool Drawn(const std::string& text) const {
+    const auto texts = desktop->drawnTexts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+};
+
+#define SD_REQUIRE_RUN(status)                                          \
+  do {                                                                  \
+    if ((status) == -1) GTEST_SKIP() << "no window can be opened here"; \
+  } while (0)
+
+// The completion panel's Next switches the scene's chapter in the frame of the click; the next
+// frame must draw the new chapter, not the objects the switch freed.
+TEST(FrontendGame, NextOnTheCompletionPanelDrawsTheNextChapter) {
+  GameRun run;
+  run.options.seconds = 3.2;
+  const int status = run.Run("", R"(
+- {at: 0.5, click: "HUD/Skip"}
+- {at: 1.2, click: "Panels/Complete/Next"}
+- {at: 1.8, click: "HUD/Skip"}
+- {at: 2.5, click: "Panels/Complete/Next"}
+)");
+  SD_REQUIRE_RUN(status);
+  EXPECT_EQ(status, 0) << run.output;
+  const size_t first = run.output.find("WakeUp Activity Completed");
+  const size_t second = run.output.find("BrushTeeth Activity Start");
+  const size_t third = run.output.find("Breakfast Activity Start");
+  ASSERT_NE(first, std::string::npos) << run.output;
+  ASSERT_NE(second, std::string::npos) << run.output;
+  ASSERT_NE(third, std::string::npos) << run.output;
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  EXPECT_TRUE(run.Drawn("7:15 AM")) << "the third chapter's clock is on screen";
+  EXPECT_FALSE(run.Drawn("6:45 AM"));
+  EXPECT_FALSE(run.desktop->injecting()) << "every click was made";
+}
+
+// Script keys are the player's keys: the desktop's own keys act on them, and a run given a
+// length ends on time even under the pause menu.
+TEST(FrontendGame, ScriptKeysActAsThePlayersKeysAndPausedRunsEnd) {
+  struct Case {
+    const char* name;
+    const char* script;
+    std::optional<long> frames;
+    std::optional<double> seconds;
+    bool screenshot;
+    bool paused, inspector;
+  };
+  const Case cases[] = {
+      {"Escape, then --seconds", "- {at: 0.2, key: {Escape: press}}", {}, 1.5, false, true, false},
+      {"Escape, then --frames", "- {frame: 5, key: {Escape: press}}", 40, {}, false, true, false},
+      {"Escape, then --screenshot",
+       "- {frame: 5, key: {Escape: press}}",
+       {},
+       {},
+       true,
+       true,
+       false},
+      {"F1", "- {frame: 5, key: {F1: press}}", 20, {}, false, false, true},
+      {"Escape twice",
+       "- {frame: 5, key: {Escape: press}}\n- {frame: 15, key: {Escape: press}}",
+       30,
+       {},
+       false,
+       false,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameRun run;
+    run.options.frames = c.frames;
+    run.options.seconds = c.seconds;
+    if (c.screenshot) run.options.screenshot = run.dir / "shot.png";
+    const int status = run.Run(c.script);
+    SD_REQUIRE_RUN(status);
+    EXPECT_EQ(status, 0) << run.output;
+    EXPECT_EQ(run.desktop->pauseOpen(), c.paused);
+    EXPECT_EQ(run.desktop->inspectorOpen(), c.inspector);
+    if (c.screenshot) {
+      EXPECT_TRUE(std::filesystem::exists(run.options.screenshot));
+    }
+  }
+}
+
+TEST(FrontendGame, KeyTheKeyboardCannotMakeFailsTheStep) {
+  GameRun run;
+  run.options.frames = 10;
+  const int status = run.Run("- {frame: 2, key: {Hyper: press}}");
+  SD_REQUIRE_RUN(status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(run.output.find("script line 1: unknown key 'Hyper'"), std::string::npos) << run.output;
 }
 
 }  // namespace

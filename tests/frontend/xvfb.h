@@ -1,18 +1,17 @@
 #pragma once
 // A private X server for programs that draw real frames (frontend tests, the render
-// benchmark): started on first use with Mesa's software GL, stopped when the program ends.
+// benchmark): started on first use with Mesa's software GL, stopped when the program ends,
+// also when it is killed (a test's time limit), so no server outlives its program.
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-extern char** environ;
 
 namespace sd::test {
 
@@ -38,15 +37,25 @@ class Xvfb {
     const std::string fd = std::to_string(fds[1]);
     const char* argv[] = {binary.c_str(), "-displayfd", fd.c_str(), "-screen",  "0",
                           "1280x720x24",  "-nolisten",  "tcp",      "-noreset", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr,
-                               const_cast<char* const*>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Only async-signal-safe calls until exec. The server goes when this program goes, and
+      // holds none of its output streams open (a reader of the output would wait for it).
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(1);
+      const int null = open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+      }
+      close(fds[0]);
+      execv(binary.c_str(), const_cast<char* const*>(argv));
+      _exit(127);
+    }
     close(fds[1]);
-    if (rc != 0) {
+    if (pid_ < 0) {
       pid_ = 0;
       close(fds[0]);
       return;
