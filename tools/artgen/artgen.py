@@ -39,9 +39,10 @@ PROP_NOTES = {
     "toothbrush": "toothbrush held at the origin, head up (+Y)",
     "wardrobe": "wardrobe; the doors' nodes sit on their hinges (open by turning about Y)",
     "table": "dining table, top at 0.75 m",
-    "chair": "chair, seat top at 0.43 m (the Sitting clip's seat), back at -Z",
+    "chair": "chair, seat top at 0.43 m (an adult's seat in the Sitting clip), back at -Z",
+    "school_chair": "a student's chair, seat top at 0.32 m (the student's seat), back at -Z",
     "plate": "plate with food as its own mesh",
-    "school_desk": "school desk, top at 0.70 m",
+    "school_desk": "a student's desk, top at 0.56 m",
     "computer": "monitor (the Screen mesh can show a picture), keyboard, mouse; stands on a desk",
     "board": "chalk board on a wall, bottom of the board at 0.9 m",
     "ceiling_fan": "ceiling fan hanging from the origin; Blades turn about Y at their node",
@@ -70,8 +71,10 @@ def make_models(out):
     for name, ch in cast["characters"].items():
         data = characters.build(name, ch, cast["wardrobe"], clip_list)
         write(os.path.join(out, "models", name + ".glb"), data)
+        scale = characters.H.Body(ch).s
         rows.append((name, "character, %.2f m; default outfit %s" % (
-            ch["height"], ", ".join(ch["outfit"].values())), len(data)))
+            ch["height"], ", ".join(ch["outfit"].values())), "%.3f" % scale,
+            "%.2f" % (0.43 * scale), len(data)))
     pdata = load("props.json")
     prop_rows = []
     for name in props.BUILDERS:
@@ -86,8 +89,11 @@ def make_models(out):
              "Each has the shared 19-bone skeleton, the `Body` mesh (with the `Weight` shape), every",
              "hair, shirt, pants, shoes and accessory variant as its own mesh, and all %d clips:" % len(clip_list),
              ", ".join("`%s`" % c.name for c in clip_list) + ".", "",
-             "| file | what | bytes |", "|---|---|---|"]
-    lines += ["| %s.glb | %s | %d |" % r for r in rows]
+             "",
+             "Scale is the body's size against the reference adult: clip heights (the seat of",
+             "`Sitting`, the hips of `Ride`) and root-motion speeds are multiplied by it.", "",
+             "| file | what | scale | seat top for Sitting, m | bytes |", "|---|---|---|---|---|"]
+    lines += ["| %s.glb | %s | %s | %s | %d |" % r for r in rows]
     lines += ["", "## Props", "", "Static, flat-coloured; each part a named node and mesh.", "",
               "| file | what | nodes | bytes |", "|---|---|---|---|"]
     lines += ["| %s.glb | %s | %s | %d |" % r for r in prop_rows]

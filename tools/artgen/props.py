@@ -519,7 +519,7 @@ def house_parts(p, s):
 
 BUILDERS = {
     "bed": bed, "sink": sink, "toothbrush": toothbrush, "wardrobe": wardrobe, "table": table,
-    "chair": chair, "plate": plate, "school_desk": school_desk, "computer": computer,
+    "chair": chair, "school_chair": chair, "plate": plate, "school_desk": school_desk, "computer": computer,
     "board": board, "ceiling_fan": ceiling_fan, "litter": litter, "broom": broom, "door": door,
     "bus": bus, "bicycle": bicycle, "shop_counter": shop_counter, "weapon_sword": weapon_sword,
     "weapon_bow": weapon_bow, "weapon_axe": weapon_axe, "weapon_shield": weapon_shield,
