@@ -1,3 +1,4 @@
+#include "game/flow/button_sprite_type.h"
 #include "game/flow/flow.h"
 #include "game/flow/objective.h"
 #include "platform/animation/animation.h"
@@ -8,6 +9,7 @@ namespace sd::game {
 using reflect::overload;
 
 void RegisterFlowTypes(reflect::Registry& registry) {
+  RegisterButtonSpriteType(registry);
   EnlistStartupManager<UIManager>(StartupSlot::UIManager, "UIManager");
   EnlistStartupManager<SaveManager>(StartupSlot::SaveManager, "SaveManager");
   EnlistStartupManager<ActivityManager>(StartupSlot::ActivityManager, "ActivityManager");
