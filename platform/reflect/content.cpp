@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <set>
+#include <utility>
 
 #include "platform/reflect/internal/description.h"
 #include "platform/reflect/internal/yaml_text.h"
@@ -174,6 +175,7 @@ bool Content::TemplateExists(std::string_view name) const {
 }
 
 bool Content::AssetExists(std::string_view path) const {
+  if (foundAssets_) foundAssets_->emplace_back(path);
   if (memoryAssets_.count(path)) return true;
   if (dir_.empty()) return false;
   const std::string key(path);
@@ -234,10 +236,20 @@ std::shared_ptr<const Description> Content::Read(Kind kind, std::string_view nam
   std::string text;
   if (!internal::ValidFileName(name) || !ReadText(file, text)) {
     data->problems.push_back({file, 0, 0, IsFolder(dir_, file) ? kFolder : "missing file"});
+  } else if (auto cached = FromCache(file, text)) {
+    cache_[file] = cached;
+    return cached;
   } else {
+    std::vector<std::string> found;
+    std::vector<std::string>* outer = std::exchange(foundAssets_, &found);
     if (kind == Kind::Template) reading_.push_back(data->name);
     internal::ReadDescription(*this, *data, text);
     if (kind == Kind::Template) reading_.pop_back();
+    foundAssets_ = outer;
+    auto description = std::make_shared<const Description>(std::move(data));
+    cache_[file] = description;
+    ToCache(*description, text, std::move(found));
+    return description;
   }
   auto description = std::make_shared<const Description>(std::move(data));
   cache_[file] = description;

@@ -100,6 +100,14 @@ class Content final : public SceneSource, public TemplateSource {
   // How many objects a scene load builds per frame (at least 1).
   void SetObjectsPerStep(size_t objects);
   void ClearCache();
+  // A folder for compact descriptions ("" for none). A file read from YAML without problems is
+  // written there; a later read takes it instead of the YAML while the file, the templates it
+  // uses, the assets it found and the registry are what they were. Anything else is ignored
+  // and written anew.
+  void SetDescriptionCache(std::filesystem::path dir);
+  // Descriptions written to and taken from that folder so far.
+  size_t descriptionsWritten() const { return cacheWrites_; }
+  size_t descriptionsTaken() const { return cacheTakes_; }
 
   const std::vector<std::string>& sceneNames() const { return sceneNames_; }
   const std::filesystem::path& dir() const { return dir_; }
@@ -132,6 +140,14 @@ class Content final : public SceneSource, public TemplateSource {
   std::shared_ptr<const Description> Read(Description::Kind kind, std::string_view name);
   bool ReadText(const std::string& file, std::string& text) const;
   void ReadSceneList();
+  // The description cache (description_cache.cpp).
+  struct Sources {
+    std::vector<std::pair<std::string, uint64_t>> files;  // the file first, then its templates
+    std::vector<std::string> assets;
+  };
+  std::shared_ptr<const Description> FromCache(const std::string& file, std::string_view text);
+  void ToCache(const Description& description, std::string_view text,
+               std::vector<std::string> assets);
 
   const Registry& registry_;
   std::filesystem::path dir_;  // empty: memory only
@@ -145,6 +161,12 @@ class Content final : public SceneSource, public TemplateSource {
   mutable std::unordered_map<std::string, bool> assetCache_;
   std::map<std::string, std::shared_ptr<const Description>, std::less<>> cache_;
   std::vector<std::string> reading_;  // templates being read, to catch self-inclusion
+  std::filesystem::path cacheDir_;
+  uint64_t registryFingerprint_ = 0;                     // taken when the cache is first used
+  std::map<std::string, Sources, std::less<>> sources_;  // by file, for the files that use it
+  std::vector<std::string>* foundAssets_ = nullptr;      // assets looked up by the current read
+  size_t cacheWrites_ = 0;
+  size_t cacheTakes_ = 0;
 };
 
 }  // namespace sd::reflect

@@ -1,0 +1,102 @@
+// Content's description cache: compact descriptions in a folder outside the content, each
+// taken only while everything it was made from is unchanged.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/reflect/content.h"
+#include "platform/reflect/internal/compact.h"
+
+namespace sd::reflect {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path EntryOf(const fs::path& dir, const std::string& file) {
+  return dir / (file + ".compact");
+}
+
+template <class T>
+void AddOnce(std::vector<T>& to, const T& item) {
+  if (std::find(to.begin(), to.end(), item) == to.end()) to.push_back(item);
+}
+
+}  // namespace
+
+void Content::SetDescriptionCache(fs::path dir) {
+  cacheDir_ = std::move(dir);
+}
+
+std::shared_ptr<const Description> Content::FromCache(const std::string& file,
+                                                      std::string_view text) {
+  if (cacheDir_.empty()) return nullptr;
+  std::ifstream in(EntryOf(cacheDir_, file), std::ios::binary);
+  if (!in) return nullptr;
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  internal::CompactKey key;
+  std::string_view body;
+  if (!internal::OpenCompact(bytes, key, body)) return nullptr;
+  if (!registryFingerprint_) registryFingerprint_ = internal::RegistryFingerprint(registry_);
+  if (key.registry != registryFingerprint_ || key.files.empty() || key.files[0].first != file ||
+      key.files[0].second != internal::HashBytes(text))
+    return nullptr;
+  for (size_t i = 1; i < key.files.size(); ++i) {
+    std::string used;
+    if (!ReadText(key.files[i].first, used) || internal::HashBytes(used) != key.files[i].second)
+      return nullptr;
+  }
+  for (const std::string& asset : key.assets)
+    if (!AssetExists(asset)) return nullptr;
+  auto description = internal::ReadCompact(body, registry_);
+  if (!description || description->file() != file) return nullptr;
+  sources_[file] = {std::move(key.files), std::move(key.assets)};
+  ++cacheTakes_;
+  return description;
+}
+
+void Content::ToCache(const Description& description, std::string_view text,
+                      std::vector<std::string> assets) {
+  if (cacheDir_.empty()) return;
+  // What the file was made from: itself, and what its templates were made from.
+  Sources sources;
+  sources.files.emplace_back(description.file(), internal::HashBytes(text));
+  for (std::string& a : assets) AddOnce(sources.assets, a);
+  for (const auto& used : description.data().templates) {
+    auto it = sources_.find(used->file());
+    if (it == sources_.end()) return;  // read before the cache was set: its sources are unknown
+    for (const auto& f : it->second.files) AddOnce(sources.files, f);
+    for (const auto& a : it->second.assets) AddOnce(sources.assets, a);
+  }
+  const std::string file = description.file();
+  sources_[file] = sources;
+  if (!description.ok()) return;
+  if (!registryFingerprint_) registryFingerprint_ = internal::RegistryFingerprint(registry_);
+  const std::string bytes = internal::WriteCompact(
+      description, {registryFingerprint_, std::move(sources.files), std::move(sources.assets)},
+      registry_);
+  if (bytes.empty()) return;
+  // Written beside and renamed over, so a reader never sees half an entry.
+  const fs::path entry = EntryOf(cacheDir_, file);
+  const fs::path partial = entry.string() + ".partial";
+  std::error_code ec;
+  fs::create_directories(entry.parent_path(), ec);
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out.flush()) {
+      fs::remove(partial, ec);
+      return;
+    }
+  }
+  fs::rename(partial, entry, ec);
+  if (ec) {
+    fs::remove(partial, ec);
+    return;
+  }
+  ++cacheWrites_;
+}
+
+}  // namespace sd::reflect
