@@ -1,6 +1,6 @@
-#include "game/flow/button_sprite_type.h"
 #include "game/flow/flow.h"
 #include "game/flow/objective.h"
+#include "game/flow/time_manager.h"
 #include "platform/animation/animation.h"
 #include "platform/ui/ui.h"
 
@@ -9,7 +9,6 @@ namespace sd::game {
 using reflect::overload;
 
 void RegisterFlowTypes(reflect::Registry& registry) {
-  RegisterButtonSpriteType(registry);
   EnlistStartupManager<UIManager>(StartupSlot::UIManager, "UIManager");
   EnlistStartupManager<SaveManager>(StartupSlot::SaveManager, "SaveManager");
   EnlistStartupManager<ActivityManager>(StartupSlot::ActivityManager, "ActivityManager");
@@ -110,6 +109,16 @@ void RegisterFlowTypes(reflect::Registry& registry) {
       .field("Label", &ObjectiveDisplay::Label)
       .field("Marker", &ObjectiveDisplay::Marker)
       .field("Height", &ObjectiveDisplay::Height);
+
+  registry.Record<TimeSettings>("TimeSettings")
+      .field("SunAngle", &TimeSettings::SunAngle)
+      .field("Lightintensity", &TimeSettings::Lightintensity)
+      .field("LightColor", &TimeSettings::LightColor)
+      .field("AtmosphereThicness", &TimeSettings::AtmosphereThicness)
+      .field("Exposure", &TimeSettings::Exposure);
+  registry.Component<TimeManager>("TimeManager")
+      .field("MainLight", &TimeManager::MainLight)
+      .operation("SetTime", overload<const RecordAsset<TimeSettings>&>(&TimeManager::SetTime));
 }
 
 }  // namespace sd::game
