@@ -23,9 +23,11 @@ bench: deps build
 	  [ -x "$$b" ] || continue; echo "== $$b"; "$$b" --benchmark_repetitions=5 \
 	    --benchmark_report_aggregates_only=true || exit 1; done
 
+# The tests under the sanitizers, the desktop frontend's among them (they start their own
+# Xvfb; without one on the machine they skip).
 asan: deps
 	cmake --preset asan >/dev/null && cmake --build --preset asan -j $(JOBS) && \
-	  cd build-asan && ctest --output-on-failure -j $(JOBS) -LE 'long|scenario|frontend'
+	  cd build-asan && ctest --output-on-failure -j $(JOBS) -LE 'long|scenario'
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
