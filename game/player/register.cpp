@@ -3,11 +3,14 @@
 #include "game/flow/ui_manager.h"
 #include "game/player/camera_manager.h"
 #include "game/player/camera_wall_protector.h"
+#include "game/player/control_hub.h"
+#include "game/player/cycle_controller.h"
 #include "game/player/orbit_camera.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
 #include "game/player/player_movement.h"
 #include "platform/animation/animation.h"
+#include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 
@@ -154,6 +157,40 @@ void RegisterPlayer(reflect::Registry& registry) {
       .state("m_Jump", &PlayerInput::m_Jump);
 }
 
+void RegisterBicycle(reflect::Registry& registry) {
+  registry.Component<controlHub>("controlHub")
+      .state("Vertical", &controlHub::Vertical)
+      .state("Horizontal", &controlHub::Horizontal)
+      .state("reverse", &controlHub::reverse)
+      .state("biCycleSpeed", &controlHub::biCycleSpeed)
+      .field("crashed", &controlHub::crashed)
+      .field("bikeRideLoop", &controlHub::bikeRideLoop)
+      .field("bikeChainLoop", &controlHub::bikeChainLoop)
+      .state("call1", &controlHub::call1)
+      .state("call2", &controlHub::call2);
+
+  using C = CycleController;
+  registry.Component<C>("CycleController")
+      .field("controlHub", &C::controlHub)
+      .field("Character", &C::Character)
+      .field("IK", &C::IK)
+      .field("frontWheelDrive", &C::frontWheelDrive)
+      .field("rearWheelDrive", &C::rearWheelDrive)
+      .field("wheelColliders", &C::wheelColliders)
+      .field("wheelMeshes", &C::wheelMeshes)
+      .field("paddleMesh", &C::paddleMesh)
+      .field("paddleMeshes", &C::paddleMeshes)
+      .field("paddleReferenceRotation", &C::paddleReferenceRotation)
+      .field("steeringWheelMesh", &C::steeringWheelMesh)
+      .field("centerOfMass", &C::centerOfMass)
+      .field("maxSteer", &C::maxSteer)
+      .field("maxTorque", &C::maxTorque)
+      .state("rb", &C::rb)
+      .field("dustParticles", &C::dustParticles);
+
+  registry.Component<WaterHandler>("WaterHandler");
+}
+
 }  // namespace
 
 void RegisterPlayerTypes(reflect::Registry& registry) {
@@ -161,6 +198,7 @@ void RegisterPlayerTypes(reflect::Registry& registry) {
   RegisterRig(registry);
   RegisterCameras(registry);
   RegisterPlayer(registry);
+  RegisterBicycle(registry);
 }
 
 }  // namespace sd::game

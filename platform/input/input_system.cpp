@@ -368,10 +368,11 @@ const Touch& InputSystem::GetTouch(int index) const {
 float InputSystem::KeyAxis(std::string_view name) const {
   auto held = [&](KeyCode k) { return keys_[size_t(k)].held; };
   float v = 0;
-  if (name == "Horizontal") {
+  // The riding controls ("Horizontal2", "Vertical2") take the same keys as walking.
+  if (name == "Horizontal" || name == "Horizontal2") {
     if (held(KeyCode::D) || held(KeyCode::RightArrow)) v += 1;
     if (held(KeyCode::A) || held(KeyCode::LeftArrow)) v -= 1;
-  } else if (name == "Vertical") {
+  } else if (name == "Vertical" || name == "Vertical2") {
     if (held(KeyCode::W) || held(KeyCode::UpArrow)) v += 1;
     if (held(KeyCode::S) || held(KeyCode::DownArrow)) v -= 1;
   }

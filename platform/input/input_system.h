@@ -152,7 +152,8 @@ class InputSystem final : public System {
   void ReleaseButton(std::string_view name);
 
   // Desktop keys that also drive the virtual axes and buttons when nothing else holds them:
-  // "Horizontal" A/D and Left/Right, "Vertical" S/W and Down/Up, "Jump" Space, "Run" LeftShift.
+  // "Horizontal" (and "Horizontal2") A/D and Left/Right, "Vertical" (and "Vertical2") S/W and
+  // Down/Up, "Jump" Space, "Run" LeftShift.
   // On by default; scenario tests that want pure virtual input may switch it off.
   void SetKeyboardBindings(bool on) { keyboardBindings_ = on; }
   // What Input::platform() reports while this system is current (a phone unless told).
