@@ -82,6 +82,28 @@ void BM_ReadScene(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadScene)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// The same scene taken from its compact description: the text is hashed, the entry read.
+void BM_ReadSceneCached(benchmark::State& state) {
+  reflect::Registry registry;
+  RegisterBenchTypes(registry);
+  reflect::Content content(registry);
+  content.AddScene("Bench", SceneText(int(state.range(0))));
+  std::string dir = (std::filesystem::temp_directory_path() / "sd_bench_XXXXXX").string();
+  content.SetDescriptionCache(mkdtemp(dir.data()));
+  if (!content.ReadScene("Bench")->ok()) state.SkipWithError("the bench scene has problems");
+  for (auto _ : state) {
+    content.ClearCache();
+    auto d = content.ReadScene("Bench");
+    benchmark::DoNotOptimize(d);
+  }
+  if (content.descriptionsTaken() != size_t(state.iterations()))
+    state.SkipWithError("the scene was not taken from the cache");
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  state.counters["objects"] = double(state.range(0));
+}
+BENCHMARK(BM_ReadSceneCached)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 void BM_InstantiateScene(benchmark::State& state) {
   reflect::Registry registry;
   RegisterBenchTypes(registry);

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "platform/reflect/content.h"
 #include "platform/reflect/internal/compact.h"
+#include "platform/reflect/yaml.h"
 
 namespace sd::reflect {
 
@@ -33,9 +33,13 @@ void Content::SetDescriptionCache(fs::path dir) {
 std::shared_ptr<const Description> Content::FromCache(const std::string& file,
                                                       std::string_view text) {
   if (cacheDir_.empty()) return nullptr;
-  std::ifstream in(EntryOf(cacheDir_, file), std::ios::binary);
-  if (!in) return nullptr;
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  const fs::path entry = EntryOf(cacheDir_, file);
+  std::error_code ec;
+  const auto size = fs::file_size(entry, ec);
+  if (ec || size > 4 * kMaxFileBytes) return nullptr;
+  std::ifstream in(entry, std::ios::binary);
+  std::string bytes(size_t(size), '\0');
+  if (!in.read(bytes.data(), std::streamsize(bytes.size()))) return nullptr;
   internal::CompactKey key;
   std::string_view body;
   if (!internal::OpenCompact(bytes, key, body)) return nullptr;

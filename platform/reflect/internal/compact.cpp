@@ -355,7 +355,7 @@ class Decoder {
         if (!ReadField(f, files)) return nullptr;
       o.components.resize(c_.Count());
       for (ComponentDesc& comp : o.components) {
-        comp.type = registry_.FindType(Str());
+        comp.type = Type();
         if (!comp.type || comp.type->category != TypeInfo::Category::Component ||
             !comp.type->create || !comp.type->componentType)
           return nullptr;
@@ -380,6 +380,16 @@ class Decoder {
     const uint64_t i = c_.Varint();
     if (i >= strings_.size()) return c_.Fail(), std::string_view();
     return strings_[size_t(i)];
+  }
+
+  // Types are named by interned strings: each name is looked up once.
+  const TypeInfo* Type() {
+    const uint64_t i = c_.Varint();
+    if (i >= strings_.size()) return c_.Fail(), nullptr;
+    if (types_.empty()) types_.assign(strings_.size(), nullptr);
+    const TypeInfo*& t = types_[size_t(i)];
+    if (!t) t = registry_.FindType(strings_[size_t(i)]);
+    return t;
   }
 
   bool ReadValue(Value& v, int depth) {
@@ -419,7 +429,7 @@ class Decoder {
   }
 
   bool ReadField(FieldValue& f, const std::vector<Description::Data*>& files) {
-    const TypeInfo* owner = registry_.FindType(Str());
+    const TypeInfo* owner = Type();
     const uint64_t field = c_.Varint();
     const uint64_t file = c_.Varint();
     f.base = c_.Int();
@@ -436,19 +446,28 @@ class Decoder {
   Cursor c_;
   const Registry& registry_;
   std::vector<std::string_view> strings_;
+  std::vector<const TypeInfo*> types_;  // by string index
 };
 
 }  // namespace
 
+// Four independent lanes over 32-byte blocks, so the multiplications overlap: the file's text is
+// hashed on every cached read.
 uint64_t HashBytes(std::string_view bytes) {
-  uint64_t h = 0x9e3779b97f4a7c15ull ^ bytes.size();
+  constexpr uint64_t kP1 = 0x9e3779b185ebca87ull, kP2 = 0xc2b2ae3d27d4eb4full;
+  const auto rotl = [](uint64_t x, int r) { return (x << r) | (x >> (64 - r)); };
+  const auto read = [&](size_t at) {
+    uint64_t v;
+    std::memcpy(&v, bytes.data() + at, 8);
+    return v;
+  };
+  uint64_t lane[4] = {kP1 + kP2, kP2, 0, 0 - kP1};
   size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    uint64_t chunk;
-    std::memcpy(&chunk, bytes.data() + i, 8);
-    h = (h ^ Mix(chunk)) * 0x9fb21c651e98df25ull;
-    h ^= h >> 29;
-  }
+  for (; i + 32 <= bytes.size(); i += 32)
+    for (int k = 0; k < 4; ++k) lane[k] = rotl(lane[k] + read(i + 8 * size_t(k)) * kP2, 31) * kP1;
+  uint64_t h = bytes.size();
+  for (int k = 0; k < 4; ++k) h = (h ^ Mix(lane[k])) * kP1;
+  for (; i + 8 <= bytes.size(); i += 8) h = (h ^ Mix(read(i))) * kP1;
   uint64_t tail = 0;
   std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
   return Mix(h ^ Mix(tail ^ 0x2545f4914f6cdd1dull));
