@@ -3,6 +3,15 @@
 
 #include <dlfcn.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SD_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SD_LEAK_CHECKED 1
+#endif
+#endif
+
+#ifdef SD_LEAK_CHECKED
 namespace {
 
 // Mesa loads its driver with the first GL context and unloads it with the last, leaving the
@@ -18,3 +27,4 @@ extern "C" const char* __lsan_default_suppressions() {
   // SDL's session-bus connection keeps a read buffer it never frees.
   return "leak:libdbus-1.so\n";
 }
+#endif
