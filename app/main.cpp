@@ -1,6 +1,8 @@
 // schoolday: the game. See README.md for the command line.
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 
 #include "app/backend.h"
 #include "app/options.h"
@@ -8,6 +10,24 @@
 #include "app/script.h"
 #include "app/types.h"
 #include "platform/reflect/reflect.h"
+
+namespace {
+
+// Checked descriptions are kept outside the content: beside the build for the source tree's
+// content, in the data dir (one folder per content folder) for any other.
+std::filesystem::path DescriptionCache(const sd::app::Options& options) {
+  std::error_code ec;
+#ifdef SD_BUILD_DESCRIPTIONS
+  if (std::filesystem::equivalent(options.contentDir, SD_SOURCE_CONTENT_DIR, ec))
+    return SD_BUILD_DESCRIPTIONS;
+#endif
+  const auto content = std::filesystem::weakly_canonical(options.contentDir, ec).string();
+  char folder[17];
+  std::snprintf(folder, sizeof folder, "%016zx", std::hash<std::string>{}(content));
+  return options.dataDir / "descriptions" / folder;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   sd::app::Options options;
@@ -21,6 +41,8 @@ int main(int argc, char** argv) {
   // as for a run.
   sd::Assets::SetContentDir(options.contentDir.string());
   sd::reflect::Content content(registry, options.contentDir);
+  // A check reads every file itself and writes what it found sound; a run takes those.
+  content.SetDescriptionCache(DescriptionCache(options), !options.check);
   if (options.check) {
     // An asset reports its own problems, at their place in the asset, through the log.
     struct AssetProblems final : sd::LogSink {
@@ -39,6 +61,8 @@ int main(int argc, char** argv) {
       return 2;
     }
     std::printf("content ok: %zu scenes in the scene list\n", content.sceneNames().size());
+    std::printf("%zu descriptions cached in %s\n", content.descriptionsWritten(),
+                DescriptionCache(options).c_str());
     return 0;
   }
 

@@ -102,9 +102,9 @@ class Content final : public SceneSource, public TemplateSource {
   void ClearCache();
   // A folder for compact descriptions ("" for none). A file read from YAML without problems is
   // written there; a later read takes it instead of the YAML while the file, the templates it
-  // uses, the assets it found and the registry are what they were. Anything else is ignored
-  // and written anew.
-  void SetDescriptionCache(std::filesystem::path dir);
+  // uses, the assets it names and the registry are what they were. Anything else is ignored
+  // and written anew. With `take` false entries are only written (a check reads everything).
+  void SetDescriptionCache(std::filesystem::path dir, bool take = true);
   // Descriptions written to and taken from that folder so far.
   size_t descriptionsWritten() const { return cacheWrites_; }
   size_t descriptionsTaken() const { return cacheTakes_; }
@@ -142,9 +142,11 @@ class Content final : public SceneSource, public TemplateSource {
   void ReadSceneList();
   // The description cache (description_cache.cpp).
   struct Sources {
-    std::vector<std::pair<std::string, uint64_t>> files;  // the file first, then its templates
-    std::vector<std::string> assets;
+    std::vector<std::pair<std::string, uint64_t>> files;   // the file first, then its templates
+    std::vector<std::pair<std::string, uint64_t>> assets;  // path -> AssetStamp
   };
+  // Changes when the asset's file does (its size and time); 0 when it is missing.
+  uint64_t AssetStamp(const std::string& path) const;
   std::shared_ptr<const Description> FromCache(const std::string& file, std::string_view text);
   void ToCache(const Description& description, std::string_view text,
                std::vector<std::string> assets);
@@ -162,6 +164,7 @@ class Content final : public SceneSource, public TemplateSource {
   std::map<std::string, std::shared_ptr<const Description>, std::less<>> cache_;
   std::vector<std::string> reading_;  // templates being read, to catch self-inclusion
   std::filesystem::path cacheDir_;
+  bool takeFromCache_ = true;
   uint64_t registryFingerprint_ = 0;                     // taken when the cache is first used
   std::map<std::string, Sources, std::less<>> sources_;  // by file, for the files that use it
   std::vector<std::string>* foundAssets_ = nullptr;      // assets looked up by the current read

@@ -1,6 +1,8 @@
 // Content's description cache: compact descriptions in a folder outside the content, each
 // taken only while everything it was made from is unchanged.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -26,13 +28,27 @@ void AddOnce(std::vector<T>& to, const T& item) {
 
 }  // namespace
 
-void Content::SetDescriptionCache(fs::path dir) {
+void Content::SetDescriptionCache(fs::path dir, bool take) {
   cacheDir_ = std::move(dir);
+  takeFromCache_ = take;
+}
+
+uint64_t Content::AssetStamp(const std::string& path) const {
+  if (memoryAssets_.count(path)) return 1;
+  if (dir_.empty()) return 0;
+  std::error_code ec;
+  const fs::path file = dir_ / "assets" / path;
+  const auto size = fs::file_size(file, ec);
+  if (ec) return 0;
+  const auto time = fs::last_write_time(file, ec).time_since_epoch().count();
+  if (ec) return 0;
+  const uint64_t parts[2] = {uint64_t(size), uint64_t(time)};
+  return internal::HashBytes({reinterpret_cast<const char*>(parts), sizeof parts}) | 2;
 }
 
 std::shared_ptr<const Description> Content::FromCache(const std::string& file,
                                                       std::string_view text) {
-  if (cacheDir_.empty()) return nullptr;
+  if (cacheDir_.empty() || !takeFromCache_) return nullptr;
   const fs::path entry = EntryOf(cacheDir_, file);
   std::error_code ec;
   const auto size = fs::file_size(entry, ec);
@@ -52,8 +68,8 @@ std::shared_ptr<const Description> Content::FromCache(const std::string& file,
     if (!ReadText(key.files[i].first, used) || internal::HashBytes(used) != key.files[i].second)
       return nullptr;
   }
-  for (const std::string& asset : key.assets)
-    if (!AssetExists(asset)) return nullptr;
+  for (const auto& [asset, stamp] : key.assets)
+    if (AssetStamp(asset) != stamp || !stamp) return nullptr;
   auto description = internal::ReadCompact(body, registry_);
   if (!description || description->file() != file) return nullptr;
   sources_[file] = {std::move(key.files), std::move(key.assets)};
@@ -67,7 +83,7 @@ void Content::ToCache(const Description& description, std::string_view text,
   // What the file was made from: itself, and what its templates were made from.
   Sources sources;
   sources.files.emplace_back(description.file(), internal::HashBytes(text));
-  for (std::string& a : assets) AddOnce(sources.assets, a);
+  for (std::string& a : assets) AddOnce(sources.assets, {a, AssetStamp(a)});
   for (const auto& used : description.data().templates) {
     auto it = sources_.find(used->file());
     if (it == sources_.end()) return;  // read before the cache was set: its sources are unknown
@@ -84,7 +100,7 @@ void Content::ToCache(const Description& description, std::string_view text,
   if (bytes.empty()) return;
   // Written beside and renamed over, so a reader never sees half an entry.
   const fs::path entry = EntryOf(cacheDir_, file);
-  const fs::path partial = entry.string() + ".partial";
+  const fs::path partial = entry.string() + ".partial" + std::to_string(getpid());
   std::error_code ec;
   fs::create_directories(entry.parent_path(), ec);
   {

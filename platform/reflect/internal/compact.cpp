@@ -123,7 +123,10 @@ void WriteKey(Writer& w, const CompactKey& key) {
     w.U64(hash);
   }
   w.Varint(key.assets.size());
-  for (auto& a : key.assets) w.Text(a);
+  for (auto& [path, stamp] : key.assets) {
+    w.Text(path);
+    w.U64(stamp);
+  }
 }
 
 bool ReadKey(Cursor& c, CompactKey& key) {
@@ -134,7 +137,10 @@ bool ReadKey(Cursor& c, CompactKey& key) {
     hash = c.U64();
   }
   key.assets.resize(c.Count());
-  for (auto& a : key.assets) a = c.Text();
+  for (auto& [path, stamp] : key.assets) {
+    path = c.Text();
+    stamp = c.U64();
+  }
   return c.ok();
 }
 

@@ -2,7 +2,8 @@
 // Compact descriptions: a checked Description written as bytes and read back without YAML and
 // without checking, for Content's description cache. An entry names what it was made from (the
 // registry's fingerprint, the text hash of its file and of every template file it uses, the
-// assets it found); Content compares those with what is there now before it trusts the entry.
+// assets it used with their size and time); Content compares those with what is there now before
+// it trusts the entry.
 // The bytes are checked as they are read: damaged, truncated or foreign bytes give nothing.
 
 #include <cstdint>
@@ -18,8 +19,8 @@ namespace sd::reflect::internal {
 // What a description was made from.
 struct CompactKey {
   uint64_t registry = 0;
-  std::vector<std::pair<std::string, uint64_t>> files;  // "templates/Desk.yaml" -> text hash
-  std::vector<std::string> assets;                      // asset paths that existed
+  std::vector<std::pair<std::string, uint64_t>> files;   // "templates/Desk.yaml" -> text hash
+  std::vector<std::pair<std::string, uint64_t>> assets;  // asset path -> its stamp
 };
 
 uint64_t HashBytes(std::string_view bytes);
