@@ -48,6 +48,13 @@ GLuint BuildProgram(const char* name, const std::string& vertex, const std::stri
   glBindAttribLocation(program, 0, "aPosition");
   glBindAttribLocation(program, 1, "aNormal");
   glBindAttribLocation(program, 2, "aUv");
+  glBindAttribLocation(program, 3, "aColor");
+  glBindAttribLocation(program, 4, "aJoints");
+  glBindAttribLocation(program, 5, "aWeights");
+  glBindAttribLocation(program, 6, "aInstance0");  // a per-instance model matrix, by column
+  glBindAttribLocation(program, 7, "aInstance1");
+  glBindAttribLocation(program, 8, "aInstance2");
+  glBindAttribLocation(program, 9, "aInstance3");
   glLinkProgram(program);
   glDeleteShader(vs);
   glDeleteShader(fs);

@@ -1,6 +1,7 @@
 #include "app/desktop/meshes.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace sd::desktop {
 namespace {
@@ -122,6 +123,136 @@ MeshData MakePrimitive(Primitive primitive, bool coarse) {
   }
   OrientOutward(m);
   return m;
+}
+
+namespace {
+
+struct ModelVertex {
+  Vec3 position;
+  Vec3 normal;
+  Vec2 uv;
+  Vec4 color;
+  Vec4 joints;
+  Vec4 weights;
+};
+
+}  // namespace
+
+bool ModelMeshGpu::Upload(const ModelMesh& mesh, const std::vector<float>* weights,
+                          const std::vector<ModelMaterial>* bake) {
+  const size_t n = mesh.positions.size();
+  if (n == 0 || mesh.indices.empty()) return false;
+  std::vector<ModelVertex> v(n);
+  for (size_t i = 0; i < n; ++i) {
+    ModelVertex& out = v[i];
+    out.position = mesh.positions[i];
+    out.normal = mesh.normals.empty() ? Vec3{0, 1, 0} : mesh.normals[i];
+    out.uv = mesh.uvs.empty() ? Vec2{0, 0} : mesh.uvs[i];
+    out.color = mesh.colors.empty() ? Vec4{1, 1, 1, 1} : mesh.colors[i];
+    if (!mesh.joints.empty()) {
+      const auto& j = mesh.joints[i];
+      out.joints = {float(j[0]), float(j[1]), float(j[2]), float(j[3])};
+      out.weights = mesh.weights[i];
+    } else {
+      out.joints = {0, 0, 0, 0};
+      out.weights = {1, 0, 0, 0};
+    }
+  }
+  if (bake) {
+    std::vector<bool> done(n, false);
+    for (const ModelMesh::Part& p : mesh.parts) {
+      const Color c = p.material >= 0 && size_t(p.material) < bake->size()
+                          ? (*bake)[size_t(p.material)].baseColor
+                          : Color{1, 1, 1, 1};
+      for (uint32_t k = p.firstIndex; k < p.firstIndex + p.indexCount; ++k) {
+        const uint32_t i = mesh.indices[k];
+        if (done[i]) continue;
+        done[i] = true;
+        v[i].color *= Vec4{c.r, c.g, c.b, c.a};
+      }
+    }
+  }
+  if (weights)
+    for (size_t m = 0; m < mesh.morphs.size() && m < weights->size(); ++m) {
+      const float w = (*weights)[m] / 100.f;
+      if (w == 0) continue;
+      const ModelMorph& morph = mesh.morphs[m];
+      for (size_t i = 0; i < n; ++i) {
+        v[i].position += morph.positions[i] * w;
+        v[i].normal += morph.normals[i] * w;
+      }
+    }
+  const bool first = !vao_;
+  if (first) {
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
+  }
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(ModelVertex)), v.data(),
+               first ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW);
+  if (first) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint32_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    auto attrib = [](GLuint slot, GLint size, size_t offset) {
+      glEnableVertexAttribArray(slot);
+      glVertexAttribPointer(slot, size, GL_FLOAT, GL_FALSE, sizeof(ModelVertex),
+                            reinterpret_cast<void*>(offset));
+    };
+    attrib(0, 3, offsetof(ModelVertex, position));
+    attrib(1, 3, offsetof(ModelVertex, normal));
+    attrib(2, 2, offsetof(ModelVertex, uv));
+    attrib(3, 4, offsetof(ModelVertex, color));
+    attrib(4, 4, offsetof(ModelVertex, joints));
+    attrib(5, 4, offsetof(ModelVertex, weights));
+    parts_.clear();
+    if (bake)
+      parts_.emplace_back(0u, uint32_t(mesh.indices.size()));
+    else
+      for (const ModelMesh::Part& p : mesh.parts) parts_.emplace_back(p.firstIndex, p.indexCount);
+  }
+  glBindVertexArray(0);
+  weights_ = weights ? *weights : std::vector<float>{};
+  bake_ = bake;
+  return true;
+}
+
+void ModelMeshGpu::Morph(const ModelMesh& mesh, const std::vector<float>& weights) {
+  if (mesh.morphs.empty() || weights == weights_) return;
+  Upload(mesh, &weights, bake_);
+}
+
+void ModelMeshGpu::DrawPart(size_t part) const {
+  if (!vao_ || part >= parts_.size()) return;
+  glBindVertexArray(vao_);
+  glDrawElements(GL_TRIANGLES, GLsizei(parts_[part].second), GL_UNSIGNED_INT,
+                 reinterpret_cast<void*>(size_t(parts_[part].first) * sizeof(uint32_t)));
+}
+
+void ModelMeshGpu::DrawInstanced(size_t part, GLuint instances, size_t offset, int count) const {
+  if (!vao_ || part >= parts_.size() || count <= 0) return;
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, instances);
+  for (GLuint k = 0; k < 4; ++k) {
+    glEnableVertexAttribArray(6 + k);
+    glVertexAttribPointer(6 + k, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
+                          reinterpret_cast<void*>(offset + k * sizeof(Vec4)));
+    glVertexAttribDivisor(6 + k, 1);
+  }
+  glDrawElementsInstanced(GL_TRIANGLES, GLsizei(parts_[part].second), GL_UNSIGNED_INT,
+                          reinterpret_cast<void*>(size_t(parts_[part].first) * sizeof(uint32_t)),
+                          count);
+  for (GLuint k = 0; k < 4; ++k) glDisableVertexAttribArray(6 + k);
+}
+
+void ModelMeshGpu::Release() {
+  if (!vao_) return;
+  glDeleteVertexArrays(1, &vao_);
+  glDeleteBuffers(1, &vbo_);
+  glDeleteBuffers(1, &ibo_);
+  vao_ = vbo_ = ibo_ = 0;
 }
 
 }  // namespace sd::desktop

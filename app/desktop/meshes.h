@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/desktop/gl_util.h"
+#include "platform/render/model.h"
 
 namespace sd::desktop {
 
@@ -20,5 +21,35 @@ struct MeshData {
 
 // `coarse` gives the same shape with fewer facets, for distant objects and the shadow map.
 MeshData MakePrimitive(Primitive primitive, bool coarse = false);
+
+// A model's mesh on the GPU: positions, normals, UVs, vertex colours and skin joints and
+// weights (attribute slots 0-5), with its parts drawn one range of indices each. Meshes with
+// blend shapes weighted above zero are uploaded again, morphed, when their weights change.
+class ModelMeshGpu {
+ public:
+  ModelMeshGpu() = default;
+  ModelMeshGpu(const ModelMeshGpu&) = delete;
+  ModelMeshGpu& operator=(const ModelMeshGpu&) = delete;
+  ~ModelMeshGpu() = default;  // GL objects go in Release, with the context current
+
+  // `weights` are 0..100 per morph (may be shorter); with `bake`, each part's base colour is
+  // multiplied into its vertex colours and the parts draw as one. False for an empty mesh.
+  bool Upload(const ModelMesh& mesh, const std::vector<float>* weights = nullptr,
+              const std::vector<ModelMaterial>* bake = nullptr);
+  // Uploads again only when the weights differ from the last upload's.
+  void Morph(const ModelMesh& mesh, const std::vector<float>& weights);
+  void DrawPart(size_t part) const;
+  // `count` instances, their model matrices read from `instances` (bound as an array buffer)
+  // starting at byte `offset`.
+  void DrawInstanced(size_t part, GLuint instances, size_t offset, int count) const;
+  size_t partCount() const { return parts_.size(); }
+  void Release();
+
+ private:
+  GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> parts_;  // first index, count
+  std::vector<float> weights_;
+  const std::vector<ModelMaterial>* bake_ = nullptr;
+};
 
 }  // namespace sd::desktop

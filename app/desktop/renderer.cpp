@@ -26,15 +26,39 @@ uniform mat3 uNormalMat;
 uniform mat4 uLightViewProj;
 uniform vec2 uUvScale;
 uniform vec2 uUvOffset;
+uniform mat4 uBones[64];
+uniform float uSkinned;
+uniform float uInstanced;
 in vec3 aPosition;
 in vec3 aNormal;
 in vec2 aUv;
+in vec4 aColor;
+in vec4 aJoints;
+in vec4 aWeights;
+in vec4 aInstance0;
+in vec4 aInstance1;
+in vec4 aInstance2;
+in vec4 aInstance3;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vLightPos;
+out vec4 vColor;
 void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
-  vNormal = uNormalMat * aNormal;
+  vec4 local = vec4(aPosition, 1.0);
+  vec3 normal = aNormal;
+  if (uSkinned > 0.5) {
+    mat4 skin = uBones[int(aJoints.x)] * aWeights.x + uBones[int(aJoints.y)] * aWeights.y +
+                uBones[int(aJoints.z)] * aWeights.z + uBones[int(aJoints.w)] * aWeights.w;
+    local = skin * local;
+    normal = mat3(skin) * normal;
+  }
+  // Instances carry their own model matrix; they are props, scaled evenly, so its upper 3 x 3
+  // turns normals well enough.
+  bool instanced = uInstanced > 0.5;
+  mat4 model = instanced ? mat4(aInstance0, aInstance1, aInstance2, aInstance3) : uModel;
+  vec4 world = model * local;
+  vNormal = instanced ? mat3(model) * normal : uNormalMat * normal;
+  vColor = aColor;
   vUv = aUv * uUvScale + uUvOffset;
   vLightPos = uLightViewProj * world;
   gl_Position = uViewProj * world;
@@ -54,15 +78,18 @@ uniform float uTextured;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vLightPos;
+in vec4 vColor;
 out vec4 fragColor;
 float Shadow(float ndl) {
   vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
   if (p.z > 1.0 || p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0) return 1.0;
-  // One comparing tap; linear filtering blends the four nearest comparisons.
+  // One comparing tap; linear filtering blends the four nearest comparisons (2 x 2 PCF),
+  // which is as soft as the software renderer affords: each further tap costs several
+  // milliseconds a frame there.
   return texture(uShadow, vec3(p.xy, p.z - 0.0015 - 0.003 * (1.0 - ndl)));
 }
 void main() {
-  vec4 base = uTextured > 0.5 ? uColor * texture(uTex, vUv) : uColor;
+  vec4 base = (uTextured > 0.5 ? uColor * texture(uTex, vUv) : uColor) * vColor;
   vec3 n = normalize(vNormal);
   float ndl = max(dot(n, -uLightDir), 0.0);
   float shade = uShadowOn > 0.5 && ndl > 0.0 ? Shadow(ndl) : 1.0;
@@ -74,8 +101,24 @@ void main() {
 const char* kShadowVertex = R"(
 uniform mat4 uLightViewProj;
 uniform mat4 uModel;
+uniform mat4 uBones[64];
+uniform float uSkinned;
+uniform float uInstanced;
 in vec3 aPosition;
-void main() { gl_Position = uLightViewProj * uModel * vec4(aPosition, 1.0); }
+in vec4 aJoints;
+in vec4 aWeights;
+in vec4 aInstance0;
+in vec4 aInstance1;
+in vec4 aInstance2;
+in vec4 aInstance3;
+void main() {
+  vec4 local = vec4(aPosition, 1.0);
+  if (uSkinned > 0.5)
+    local = (uBones[int(aJoints.x)] * aWeights.x + uBones[int(aJoints.y)] * aWeights.y +
+             uBones[int(aJoints.z)] * aWeights.z + uBones[int(aJoints.w)] * aWeights.w) * local;
+  mat4 model = uInstanced > 0.5 ? mat4(aInstance0, aInstance1, aInstance2, aInstance3) : uModel;
+  gl_Position = uLightViewProj * model * local;
+}
 )";
 
 const char* kShadowFragment = R"(
@@ -169,7 +212,12 @@ bool SceneRenderer::Init(int shadowMapSize) {
         glGetUniformLocation(p, "uLightColor"), glGetUniformLocation(p, "uAmbient"),
         glGetUniformLocation(p, "uLit"),        glGetUniformLocation(p, "uShadowOn"),
         glGetUniformLocation(p, "uUvScale"),    glGetUniformLocation(p, "uUvOffset"),
-        glGetUniformLocation(p, "uTextured")};
+        glGetUniformLocation(p, "uTextured"),   glGetUniformLocation(p, "uBones"),
+        glGetUniformLocation(p, "uSkinned"),    glGetUniformLocation(p, "uInstanced")};
+  shadowInstanced_ = glGetUniformLocation(shadowProgram_, "uInstanced");
+  glGenBuffers(1, &instanceVbo_);
+  shadowBones_ = glGetUniformLocation(shadowProgram_, "uBones");
+  shadowSkinned_ = glGetUniformLocation(shadowProgram_, "uSkinned");
   for (size_t i = 0; i < meshes_.size(); ++i) {
     MeshData data = MakePrimitive(Primitive(i));
     meshes_[i].Upload(data.vertices, data.indices);
@@ -210,6 +258,9 @@ void SceneRenderer::Release() {
   for (Mesh& m : meshes_) m.Release();
   for (Mesh& m : coarseMeshes_) m.Release();
   particleMesh_.Release();
+  if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_), instanceVbo_ = 0;
+  for (auto& [key, mesh] : gpuMeshes_) mesh->gpu.Release();
+  gpuMeshes_.clear();
   for (GLuint* p : {&litProgram_, &shadowProgram_, &skyProgram_})
     if (*p) glDeleteProgram(*p), *p = 0;
   if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_), emptyVao_ = 0;
@@ -268,11 +319,15 @@ void SceneRenderer::Collect(SceneObject& object, const Mat4& parent, const Swing
   if (Animator* animator = object.FindComponent<Animator>()) {
     if (animator->enabled() && animator->runtimeAnimatorController()) {
       const AnimatorStateInfo info = animator->GetCurrentAnimatorStateInfo();
+      const AnimatorController& controller = *animator->runtimeAnimatorController();
+      const int state = controller.FindState(info.name);
+      // A state that plays a clip poses real bones; the swing is for the primitive figures.
+      const bool posed = state >= 0 && controller.states[size_t(state)].clip;
       const bool running = ContainsWord(info.name, "run") || ContainsWord(info.name, "sprint");
       const bool walking = running || ContainsWord(info.name, "walk") ||
                            ContainsWord(info.name, "move") ||
                            math::Magnitude(animator->velocity()) > 0.05f;
-      if (walking) {
+      if (walking && !posed) {
         below.phase = info.normalizedTime * 2 * math::kPi;
         below.amplitude = running ? 1.3f : 1.f;
         const float bob = 0.05f * below.amplitude * std::fabs(std::sin(below.phase));
@@ -304,6 +359,14 @@ void SceneRenderer::Collect(SceneObject& object, const Mat4& parent, const Swing
     if (material && ContainsWord(material->shader, "unlit")) item.lit = false;
     const auto* meshRenderer = dynamic_cast<MeshRenderer*>(r);
     const auto* skinned = meshRenderer ? nullptr : dynamic_cast<SkinnedMeshRenderer*>(r);
+    if (const ModelMesh* m = meshRenderer ? meshRenderer->modelMesh() : nullptr) {
+      CollectModel(*r, meshRenderer->model, *m, model, nullptr, nullptr);
+      continue;
+    }
+    if (const ModelMesh* m = skinned ? skinned->modelMesh() : nullptr) {
+      CollectModel(*r, skinned->model, *m, model, &skinned->blendShapeWeights, &skinned->bones());
+      continue;
+    }
     if (meshRenderer || skinned) {
       const auto primitive = size_t(meshRenderer ? meshRenderer->mesh : skinned->mesh);
       item.mesh = &meshes_[primitive];
@@ -339,8 +402,109 @@ void SceneRenderer::Collect(SceneObject& object, const Mat4& parent, const Swing
   for (size_t i = 0; i < object.childCount(); ++i) Collect(object.child(i), model, below);
 }
 
+const ModelMeshGpu* SceneRenderer::GpuFor(const ModelRef& model, const ModelMesh& mesh,
+                                          const void* owner, const std::vector<float>* weights,
+                                          bool bake) {
+  bool bent = false;
+  if (weights && !mesh.morphs.empty())
+    for (float w : *weights) bent = bent || w != 0;
+  // A bent mesh is the renderer's own, and so is one drawn part by part with the renderer's
+  // materials; a straight one in the model's colours is shared by every renderer.
+  const void* key = bent || !bake ? owner : static_cast<const void*>(&mesh);
+  std::unique_ptr<GpuMesh>& slot = gpuMeshes_[key];
+  if (slot && slot->model != model) {
+    slot->gpu.Release();
+    slot.reset();
+  }
+  if (!slot) {
+    slot = std::make_unique<GpuMesh>();
+    slot->model = model;
+    if (!slot->gpu.Upload(mesh, bent ? weights : nullptr, bake ? &model->materials : nullptr))
+      return nullptr;
+  } else if (bent) {
+    slot->gpu.Morph(mesh, *weights);
+  }
+  slot->lastFrame = frame_;
+  return &slot->gpu;
+}
+
+void SceneRenderer::CollectModel(const Renderer& r, const ModelRef& model, const ModelMesh& mesh,
+                                 const Mat4& modelMatrix, const std::vector<float>* weights,
+                                 const std::vector<Ref<Transform>>* bones) {
+  // Flat-coloured parts in the model's own colours draw as one, their colours in the vertices.
+  bool bake = r.sharedMaterials.empty();
+  for (const ModelMesh::Part& p : mesh.parts) {
+    const ModelMaterial* mat = p.material >= 0 ? &model->materials[size_t(p.material)] : nullptr;
+    if (mat && (mat->image >= 0 || mat->blended || mat->baseColor.a < 0.999f || mat->doubleSided))
+      bake = false;
+  }
+  const ModelMeshGpu* gpu = GpuFor(model, mesh, &r, weights, bake);
+  if (!gpu) return;
+  Item item;
+  item.model = modelMatrix;
+  item.casts = r.shadowCastingMode != ShadowCastingMode::Off;
+  item.visible = r.shadowCastingMode != ShadowCastingMode::ShadowsOnly;
+  item.receives = r.receiveShadows;
+  const float scale =
+      std::max({glm::length(Vec3(modelMatrix[0])), glm::length(Vec3(modelMatrix[1])),
+                glm::length(Vec3(modelMatrix[2]))});
+  item.radius = mesh.radius() * scale;
+  if (bones && mesh.skinned() && !bones->empty()) {
+    // Joint matrices in the renderer's space: the joint's pose times its inverse bind.
+    const Mat4 toLocal = glm::inverse(modelMatrix);
+    item.boneOffset = int(bones_.size());
+    item.boneCount = int(std::min<size_t>(bones->size(), 64));
+    for (int j = 0; j < item.boneCount; ++j) {
+      const Transform* t = (*bones)[size_t(j)].get();
+      bones_.push_back(t ? toLocal * t->localToWorldMatrix() * mesh.inverseBind[size_t(j)]
+                         : Mat4(1.0f));
+    }
+    // A posed character reaches further than its bind pose; lying down, about as far again.
+    item.radius *= 1.6f;
+  }
+  if (bake) {
+    item.texture = textures_.white().id;
+    item.color = {1, 1, 1, 1};
+    item.modelGpu = gpu;
+    item.part = 0;
+    items_.push_back(item);
+    return;
+  }
+  for (size_t p = 0; p < mesh.parts.size(); ++p) {
+    const int mi = mesh.parts[p].material;
+    const ModelMaterial* mat = mi >= 0 ? &model->materials[size_t(mi)] : nullptr;
+    // The renderer's own materials, one per part, stand in for the model's.
+    const Material* own = p < r.sharedMaterials.size() ? r.sharedMaterials[p].get() : nullptr;
+    Color color = own ? own->color : mat ? mat->baseColor : Color{1, 1, 1, 1};
+    item.texture = textures_.white().id;
+    if (own && !own->mainTexture.empty()) {
+      item.texture = textures_.Get(own->mainTexture.path).id;
+    } else if (!own && mat && mat->image >= 0) {
+      const ModelImage& img = model->images[size_t(mat->image)];
+      item.texture = textures_.GetEncoded(&img, img.bytes.data(), img.bytes.size()).id;
+    }
+    item.lit = !(own && ContainsWord(own->shader, "unlit"));
+    item.color = ToVec4(color);
+    item.blended = color.a < 0.999f || (mat && mat->blended && !own);
+    item.doubleSided = mat && mat->doubleSided;
+    item.modelGpu = gpu;
+    item.part = p;
+    items_.push_back(item);
+  }
+}
+
+void SceneRenderer::BindItem(const Item& item, GLint bonesUniform, GLint skinnedUniform) {
+  const bool skinned = item.modelGpu && item.boneCount > 0;
+  glUniform1f(skinnedUniform, skinned ? 1.f : 0.f);
+  if (skinned)
+    glUniformMatrix4fv(bonesUniform, item.boneCount, GL_FALSE,
+                       &bones_[size_t(item.boneOffset)][0][0]);
+}
+
 void SceneRenderer::Render(Engine& engine, int width, int height) {
   stats_ = {};
+  ++frame_;
+  bones_.clear();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   Camera* camera = ready_ ? ChooseCamera() : nullptr;
@@ -413,6 +577,15 @@ void SceneRenderer::Render(Engine& engine, int width, int height) {
   DrawParticles(viewProj, cameraRot * math::kRight, up);
   glBindVertexArray(0);
   glUseProgram(0);
+  // Bent meshes of renderers that are gone (or straight again) are let go after a while.
+  for (auto it = gpuMeshes_.begin(); it != gpuMeshes_.end();) {
+    if (frame_ - it->second->lastFrame > 600) {
+      it->second->gpu.Release();
+      it = gpuMeshes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void SceneRenderer::DrawShadows(const Mat4& lightViewProj) {
@@ -430,18 +603,80 @@ void SceneRenderer::DrawShadows(const Mat4& lightViewProj) {
   const GLint model = glGetUniformLocation(shadowProgram_, "uModel");
   glUniformMatrix4fv(glGetUniformLocation(shadowProgram_, "uLightViewProj"), 1, GL_FALSE,
                      &lightViewProj[0][0]);
+  glUniform1f(shadowInstanced_, 0.f);
+  batchItems_.clear();
   for (const Item& item : items_) {
     if (!item.casts || item.blended) continue;
     // Outside the light's box, nothing of it lands on the map.
     const Vec4 p = lightViewProj * Vec4(Vec3(item.model[3]), 1.f);
     const float margin = item.radius / 30.f;  // the box is 60 m across
     if (std::fabs(p.x) > 1 + margin || std::fabs(p.y) > 1 + margin) continue;
+    if (item.modelGpu && item.boneCount == 0) {
+      batchItems_.push_back(&item);
+      continue;
+    }
     glUniformMatrix4fv(model, 1, GL_FALSE, &item.model[0][0]);
-    item.coarse->Draw();  // the map is too coarse to show the facets' difference
+    if (item.modelGpu) {
+      BindItem(item, shadowBones_, shadowSkinned_);
+      item.modelGpu->DrawPart(item.part);
+    } else {
+      glUniform1f(shadowSkinned_, 0.f);
+      item.coarse->Draw();  // the map is too coarse to show the facets' difference
+    }
     ++stats_.drawCalls;
   }
+  glUniform1f(shadowSkinned_, 0.f);
+  glUniform1f(shadowInstanced_, 1.f);
+  DrawBatches(true);
+  glUniform1f(shadowInstanced_, 0.f);
   glCullFace(GL_BACK);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// Draws batchItems_ grouped by mesh part and look, each group in one instanced call.
+void SceneRenderer::DrawBatches(bool shadow) {
+  if (batchItems_.empty()) return;
+  auto key = [](const Item* a, const Item* b) {
+    if (a->modelGpu != b->modelGpu) return a->modelGpu < b->modelGpu;
+    if (a->part != b->part) return a->part < b->part;
+    if (a->texture != b->texture) return a->texture < b->texture;
+    if (a->receives != b->receives) return a->receives < b->receives;
+    if (a->lit != b->lit) return a->lit < b->lit;
+    return std::tie(a->color.x, a->color.y, a->color.z, a->color.w) <
+           std::tie(b->color.x, b->color.y, b->color.z, b->color.w);
+  };
+  auto same = [&](const Item* a, const Item* b) {
+    return a->modelGpu == b->modelGpu && a->part == b->part &&
+           (shadow || (a->texture == b->texture && a->receives == b->receives && a->lit == b->lit &&
+                       a->color == b->color));
+  };
+  std::sort(batchItems_.begin(), batchItems_.end(), key);
+  instances_.clear();
+  for (const Item* item : batchItems_) instances_.push_back(item->model);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances_.size() * sizeof(Mat4)), instances_.data(),
+               GL_STREAM_DRAW);
+  GLuint boundTexture = ~0u;
+  for (size_t i = 0; i < batchItems_.size();) {
+    size_t j = i + 1;
+    while (j < batchItems_.size() && same(batchItems_[i], batchItems_[j])) ++j;
+    const Item& item = *batchItems_[i];
+    if (!shadow) {
+      glUniform4f(u_.color, item.color.x, item.color.y, item.color.z, item.color.w);
+      glUniform2f(u_.uvScale, 1, 1);
+      glUniform2f(u_.uvOffset, 0, 0);
+      glUniform1f(u_.lit, item.lit ? 1.f : 0.f);
+      glUniform1f(u_.shadowOn, shadowsOn_ && item.receives ? 1.f : 0.f);
+      glUniform1f(u_.textured, item.texture != textures_.white().id ? 1.f : 0.f);
+      if (item.texture != boundTexture) {
+        glBindTexture(GL_TEXTURE_2D, item.texture);
+        boundTexture = item.texture;
+      }
+    }
+    item.modelGpu->DrawInstanced(item.part, instanceVbo_, i * sizeof(Mat4), int(j - i));
+    ++stats_.drawCalls;
+    i = j;
+  }
 }
 
 void SceneRenderer::DrawSky(const Mat4& invViewProj, Vec3 cameraPos, Vec3 sunDir) {
@@ -491,8 +726,24 @@ void SceneRenderer::DrawItems(bool blended, const Mat4&, const Mat4&, Vec3) {
     glFrontFace(GL_CW);
   }
   GLuint boundTexture = ~0u;
+  // Primitives have no vertex colours: the constant white stands in for them.
+  glVertexAttrib4f(3, 1, 1, 1, 1);
+  glUniform1f(u_.instanced, 0.f);
+  batchItems_.clear();
+  bool culling = !blended;
   for (const Item& item : items_) {
     if (item.blended != blended || !item.visible || !item.inView) continue;
+    if (!blended && item.modelGpu && item.boneCount == 0 && !item.doubleSided) {
+      batchItems_.push_back(&item);
+      continue;
+    }
+    if (!blended && item.doubleSided == culling) {
+      culling = !item.doubleSided;
+      if (culling)
+        glEnable(GL_CULL_FACE);
+      else
+        glDisable(GL_CULL_FACE);
+    }
     glUniformMatrix4fv(u_.model, 1, GL_FALSE, &item.model[0][0]);
     const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
     glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, &normal[0][0]);
@@ -506,9 +757,23 @@ void SceneRenderer::DrawItems(bool blended, const Mat4&, const Mat4&, Vec3) {
       glBindTexture(GL_TEXTURE_2D, item.texture);
       boundTexture = item.texture;
     }
-    (item.far ? item.coarse : item.mesh)->Draw();
+    if (item.modelGpu) {
+      BindItem(item, u_.bones, u_.skinned);
+      item.modelGpu->DrawPart(item.part);
+    } else {
+      glUniform1f(u_.skinned, 0.f);
+      (item.far ? item.coarse : item.mesh)->Draw();
+    }
     ++stats_.drawCalls;
   }
+  if (!blended) {
+    if (!culling) glEnable(GL_CULL_FACE);
+    glUniform1f(u_.skinned, 0.f);
+    glUniform1f(u_.instanced, 1.f);
+    DrawBatches(false);
+    glUniform1f(u_.instanced, 0.f);
+  }
+  glEnable(GL_CULL_FACE);
   glDepthMask(GL_TRUE);
 }
 
@@ -580,6 +845,8 @@ void SceneRenderer::DrawParticles(const Mat4&, Vec3 right, Vec3 up) {
     glUniform2f(u_.uvOffset, 0, 0);
     glUniform1f(u_.lit, 0);
     glUniform1f(u_.shadowOn, 0);
+    glUniform1f(u_.skinned, 0);
+    glVertexAttrib4f(3, 1, 1, 1, 1);
     glBindTexture(GL_TEXTURE_2D, textures_.Get(ps->texture.path).id);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -597,6 +864,14 @@ void SceneRenderer::DrawParticles(const Mat4&, Vec3 right, Vec3 up) {
 #else  // no render data in this build: a black frame
 
 void SceneRenderer::Collect(SceneObject&, const Mat4&, const Swing&) {}
+const ModelMeshGpu* SceneRenderer::GpuFor(const ModelRef&, const ModelMesh&, const void*,
+                                          const std::vector<float>*, bool) {
+  return nullptr;
+}
+void SceneRenderer::CollectModel(const Renderer&, const ModelRef&, const ModelMesh&, const Mat4&,
+                                 const std::vector<float>*, const std::vector<Ref<Transform>>*) {}
+void SceneRenderer::BindItem(const Item&, GLint, GLint) {}
+void SceneRenderer::DrawBatches(bool) {}
 void SceneRenderer::Cull(const Mat4&, const Camera&, float, int) {}
 void SceneRenderer::DrawShadows(const Mat4&) {}
 void SceneRenderer::DrawSky(const Mat4&, Vec3, Vec3) {}

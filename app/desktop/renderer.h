@@ -2,21 +2,27 @@
 // The 3D renderer of the desktop frontend: the main camera's view of every live scene, lit by
 // the sun (a directional light) with one shadow map, in front of a procedural sky driven by
 // the sky material and the sun's height; mesh renderers as primitives with their material's
-// colour and picture, sprites and particle billboards blended on top. Reads the render data
+// colour and picture, or as a model's mesh with its materials (repeated props drawn instanced,
+// one call per mesh part), skinned meshes posed on the GPU by their bones' matrices and bent
+// by their blend shapes, sprites and particle billboards blended on top. Reads the render data
 // of platform/render in the render phase, after the engine's frame; it changes nothing.
 
 #include <epoxy/gl.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "app/desktop/gl_util.h"
 #include "app/desktop/meshes.h"
 #include "app/desktop/textures.h"
+#include "platform/core/core.h"
 
 namespace sd {
 class Camera;
+class Renderer;
 class Engine;
 class SceneObject;
 }  // namespace sd
@@ -59,7 +65,26 @@ class SceneRenderer {
     bool far = false;     // small on screen: drawn coarse
     bool blended = false;
     float depth = 0;  // distance along the view, for blending back to front
+    // A model's mesh part instead of a primitive; skinned ones have `boneCount` matrices
+    // from `boneOffset` in bones_.
+    const ModelMeshGpu* modelGpu = nullptr;
+    size_t part = 0;
+    int boneOffset = 0, boneCount = 0;
+    bool doubleSided = false;
   };
+  // Model meshes on the GPU: shared per mesh, or per renderer while its blend shapes bend it.
+  struct GpuMesh {
+    ModelRef model;  // keeps the mesh alive
+    ModelMeshGpu gpu;
+    uint64_t lastFrame = 0;
+  };
+  const ModelMeshGpu* GpuFor(const ModelRef& model, const ModelMesh& mesh, const void* owner,
+                             const std::vector<float>* weights, bool bake);
+  void DrawBatches(bool shadow);
+  void CollectModel(const Renderer& r, const ModelRef& model, const ModelMesh& mesh,
+                    const Mat4& modelMatrix, const std::vector<float>* weights,
+                    const std::vector<Ref<Transform>>* bones);
+  void BindItem(const Item& item, GLint bonesUniform, GLint skinnedUniform);
   // The walk of a character as the renderer shows it: while its animator is in a walking or
   // running state, the body bobs and the limbs below it swing with the state's normalised time.
   struct Swing {
@@ -82,6 +107,13 @@ class SceneRenderer {
   std::array<Mesh, size_t(Primitive::Count)> meshes_, coarseMeshes_;
   Mesh particleMesh_;
   std::vector<Item> items_;
+  std::unordered_map<const void*, std::unique_ptr<GpuMesh>> gpuMeshes_;
+  std::vector<Mat4> bones_;
+  uint64_t frame_ = 0;
+  GLint shadowBones_ = -1, shadowSkinned_ = -1, shadowInstanced_ = -1;
+  GLuint instanceVbo_ = 0;
+  std::vector<const Item*> batchItems_;  // model parts drawn instanced this pass
+  std::vector<Mat4> instances_;
   std::vector<const void*> particleSystems_;
   std::vector<Mat4> particleMatrices_;
   std::vector<Vertex> particleVertices_;
@@ -91,7 +123,7 @@ class SceneRenderer {
   // Uniform locations of the lit program.
   struct {
     GLint viewProj, model, normalMat, lightViewProj, color, tex, shadow, lightDir, lightColor,
-        ambient, lit, shadowOn, uvScale, uvOffset, textured;
+        ambient, lit, shadowOn, uvScale, uvOffset, textured, bones, skinned, instanced;
   } u_{};
 };
 

@@ -69,15 +69,45 @@ TextureInfo TextureCache::Load(const std::string& file) {
     unsigned char* b = pixels + size_t(info.height - 1 - y) * row;
     for (size_t i = 0; i < row; ++i) std::swap(a[i], b[i]);
   }
+  return Decode(pixels, info);
+}
+
+TextureInfo TextureCache::Decode(unsigned char* pixels, TextureInfo info) {
   info.id = Upload(pixels, info.width, info.height);
   stbi_image_free(pixels);
   return info;
+}
+
+const TextureInfo& TextureCache::GetEncoded(const void* key, const unsigned char* bytes,
+                                            size_t size) {
+  auto it = embedded_.find(key);
+  if (it == embedded_.end()) {
+    TextureInfo info;
+    int channels = 0;
+    // glTF pictures are top row first with v = 0 at the top, so they go up as they are.
+    unsigned char* pixels =
+        size > 0 && size < (size_t(1) << 30)
+            ? stbi_load_from_memory(bytes, int(size), &info.width, &info.height, &channels, 4)
+            : nullptr;
+    if (!pixels) {
+      Log::Error("desktop: cannot decode a model's picture: {}",
+                 pixels ? "" : stbi_failure_reason());
+      info.id = 0;
+    } else {
+      info = Decode(pixels, info);
+    }
+    it = embedded_.emplace(key, info).first;
+  }
+  return it->second.id ? it->second : white();
 }
 
 void TextureCache::Release() {
   for (auto& [path, info] : byPath_)
     if (info.id) glDeleteTextures(1, &info.id);
   byPath_.clear();
+  for (auto& [key, info] : embedded_)
+    if (info.id) glDeleteTextures(1, &info.id);
+  embedded_.clear();
   if (white_.id) glDeleteTextures(1, &white_.id);
   white_ = {};
 }

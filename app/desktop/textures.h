@@ -25,11 +25,15 @@ class TextureCache {
   // The texture of an asset path; the white texture for "" or a picture that failed.
   const TextureInfo& Get(std::string_view assetPath);
   const TextureInfo& white();
+  // A picture embedded in a model (PNG or JPEG bytes), decoded once per `key`.
+  const TextureInfo& GetEncoded(const void* key, const unsigned char* bytes, size_t size);
   void Release();
 
  private:
   TextureInfo Load(const std::string& file);
+  TextureInfo Decode(unsigned char* pixels, TextureInfo info);
   std::unordered_map<std::string, TextureInfo> byPath_;
+  std::unordered_map<const void*, TextureInfo> embedded_;
   TextureInfo white_;
 };
 

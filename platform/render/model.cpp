@@ -155,8 +155,7 @@ struct Reader {
 };
 
 // glTF is right-handed and the engine left-handed, both +Y up and +Z forward: reading mirrors
-// X. Triangles keep their index order, since the mirror turns a glTF front face (counter-
-// clockwise) into the engine's (clockwise seen from outside).
+// X (and swaps two corners of every triangle, so fronts stay fronts).
 Mat4 Mirror(const Mat4& a) {
   const Mat4 m = glm::scale(Mat4(1.0f), Vec3{-1, 1, 1});
   return m * a * m;
@@ -318,7 +317,12 @@ bool ReadMesh(Reader& r, const tinygltf::Mesh& gm, const Mat4* bake, ModelMesh& 
     part.firstIndex = uint32_t(out.indices.size());
     part.indexCount = uint32_t(idx.size());
     part.material = p.material >= 0 && size_t(p.material) < r.g.materials.size() ? p.material : -1;
-    for (uint32_t i : idx) out.indices.push_back(base + i);
+    // The mirror turns each triangle's winding; swapping two corners turns it back.
+    for (size_t t = 0; t < idx.size(); t += 3) {
+      out.indices.push_back(base + idx[t]);
+      out.indices.push_back(base + idx[t + 2]);
+      out.indices.push_back(base + idx[t + 1]);
+    }
     out.parts.push_back(part);
   }
   for (ModelMorph& m : out.morphs) {

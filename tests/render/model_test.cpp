@@ -25,7 +25,8 @@ TEST(Model, ReadsMeshesMaterialsSkeletonAndClipsInTheEngineFrame) {
   const ModelMesh* body = m->FindMesh("Body");
   ASSERT_TRUE(body);
   EXPECT_EQ(body->positions.size(), 4u);
-  EXPECT_EQ(body->indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
+  // Mirrored, so two corners of each triangle swap to keep its front.
+  EXPECT_EQ(body->indices, (std::vector<uint32_t>{0, 2, 1, 0, 3, 2}));
   ASSERT_EQ(body->parts.size(), 1u);
   EXPECT_EQ(m->materials[size_t(body->parts[0].material)].name, "Skin");
   EXPECT_FLOAT_EQ(m->materials[0].baseColor.g, 0.5f);
