@@ -176,6 +176,9 @@ bool ContainsWord(std::string_view text, std::string_view word) {
   return it != text.end();
 }
 
+// Items reaching further than this (metres) are floors, walls and the like.
+constexpr float kLargeRadius = 12.f;
+
 Mat4 LocalMatrix(const Transform& t) {
   Mat4 m = glm::translate(Mat4(1.0f), t.localPosition());
   m *= glm::mat4_cast(t.localRotation());
@@ -715,9 +718,12 @@ void SceneRenderer::DrawItems(bool blended, const Mat4&, const Mat4&, Vec3) {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
   } else {
-    // Nearest first: what lies behind fails the depth test before it is shaded.
+    // Nearest first: what lies behind fails the depth test before it is shaded. Floors and
+    // walls, large enough to lie behind most of the rest, go after everything else.
     std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
-      return a.blended != b.blended ? !a.blended : a.depth < b.depth;
+      if (a.blended != b.blended) return !a.blended;
+      const bool la = a.radius > kLargeRadius, lb = b.radius > kLargeRadius;
+      return la != lb ? lb : a.depth < b.depth;
     });
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
@@ -730,13 +736,23 @@ void SceneRenderer::DrawItems(bool blended, const Mat4&, const Mat4&, Vec3) {
   glVertexAttrib4f(3, 1, 1, 1, 1);
   glUniform1f(u_.instanced, 0.f);
   batchItems_.clear();
+  auto batched = [&](const Item& item) {
+    return !blended && item.modelGpu && item.boneCount == 0 && !item.doubleSided && item.visible &&
+           item.inView;
+  };
+  if (!blended) {
+    // Props first (they are near and small), in one call per mesh part.
+    for (const Item& item : items_)
+      if (batched(item)) batchItems_.push_back(&item);
+    glUniform1f(u_.skinned, 0.f);
+    glUniform1f(u_.instanced, 1.f);
+    DrawBatches(false);
+    glUniform1f(u_.instanced, 0.f);
+    glBindTexture(GL_TEXTURE_2D, textures_.white().id);
+  }
   bool culling = !blended;
   for (const Item& item : items_) {
-    if (item.blended != blended || !item.visible || !item.inView) continue;
-    if (!blended && item.modelGpu && item.boneCount == 0 && !item.doubleSided) {
-      batchItems_.push_back(&item);
-      continue;
-    }
+    if (item.blended != blended || !item.visible || !item.inView || batched(item)) continue;
     if (!blended && item.doubleSided == culling) {
       culling = !item.doubleSided;
       if (culling)
@@ -765,13 +781,6 @@ void SceneRenderer::DrawItems(bool blended, const Mat4&, const Mat4&, Vec3) {
       (item.far ? item.coarse : item.mesh)->Draw();
     }
     ++stats_.drawCalls;
-  }
-  if (!blended) {
-    if (!culling) glEnable(GL_CULL_FACE);
-    glUniform1f(u_.skinned, 0.f);
-    glUniform1f(u_.instanced, 1.f);
-    DrawBatches(false);
-    glUniform1f(u_.instanced, 0.f);
   }
   glEnable(GL_CULL_FACE);
   glDepthMask(GL_TRUE);
