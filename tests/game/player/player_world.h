@@ -31,8 +31,9 @@ inline const char* kGround =
     "200]}]}\n";
 
 // The teacher as the gameplay scene has her, at `position`.
-inline std::string TeacherYaml(const std::string& position = "[0, 0, 0]", float mass = 60) {
-  return "  - name: Teacher\n    tag: Player\n    position: " + position +
+inline std::string TeacherYaml(const std::string& position = "[0, 0, 0]", float mass = 60,
+                               const std::string& tag = "Player") {
+  return "  - name: Teacher\n    tag: " + tag + "\n    position: " + position +
          "\n    components:\n"
          "      - {type: Rigidbody, mass: " +
          std::to_string(mass) +
@@ -79,10 +80,12 @@ class PlayerWorld {
     Time::SetTimeScale(1);
   }
 
-  // Loads the scene and runs its first frame (Awake, Start).
-  bool Load(const std::string& objects) {
+  // Loads the scene and runs its first frame (Awake, Start). Errors while loading fail the
+  // test unless the test is about them.
+  bool Load(const std::string& objects, bool errorsExpected = false) {
     const bool ok = world_->LoadScene("objects:\n" + objects);
-    for (const std::string& e : world_->log().Errors()) ADD_FAILURE() << e;
+    if (!errorsExpected)
+      for (const std::string& e : world_->log().Errors()) ADD_FAILURE() << e;
     // Frame 0 runs at time 0 without a physics step; from here on each Step is one.
     if (ok) world_->engine().Step(0.02);
     return ok;
