@@ -531,12 +531,15 @@ void NavMeshAgent::Step(float dt) {
 // ---- registration ----
 
 void RegisterNavigationTypes(reflect::Registry& registry) {
+  using navigation_detail::kMaxAgentSize, navigation_detail::kMaxVoxel,
+      navigation_detail::kMinVoxel;
+  // The bake's bounds, so that a check finds a surface that could never be baked.
   registry.Component<NavMeshSurface>("NavMeshSurface")
-      .field("agentRadius", &NavMeshSurface::agentRadius)
-      .field("agentHeight", &NavMeshSurface::agentHeight)
-      .field("agentClimb", &NavMeshSurface::agentClimb)
-      .field("agentSlope", &NavMeshSurface::agentSlope)
-      .field("voxelSize", &NavMeshSurface::voxelSize)
+      .field("agentRadius", &NavMeshSurface::agentRadius, 0.0f, kMaxAgentSize)
+      .field("agentHeight", &NavMeshSurface::agentHeight, 0.0f, kMaxAgentSize)
+      .field("agentClimb", &NavMeshSurface::agentClimb, 0.0f, kMaxAgentSize)
+      .field("agentSlope", &NavMeshSurface::agentSlope, 0.0f, 90.0f)
+      .field("voxelSize", &NavMeshSurface::voxelSize, kMinVoxel, kMaxVoxel)
       .field("layerMask", &NavMeshSurface::layerMask);
   registry.Component<NavMeshAgent>("NavMeshAgent")
       .field("speed", &NavMeshAgent::speed)

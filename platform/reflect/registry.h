@@ -222,6 +222,31 @@ class TypeBuilder {
     return *this;
   }
 
+  // A number that scene files and `set:` calls may give only within [lo, hi], for values that
+  // are refused later at run time (a check reports them at their place in the file).
+  template <class F, class C>
+  requires std::is_base_of_v<C, T> && std::is_arithmetic_v<F> TypeBuilder& field(std::string name,
+                                                                                 F C::*member, F lo,
+                                                                                 F hi) {
+    field(std::move(name), member);
+    FieldInfo& f = info_.fields.back();
+    auto within = [lo, hi](const Value& v, Context& c) {
+      F x{};
+      if (!Codec<F>::Read(v, x, c)) return false;
+      if (x >= lo && x <= hi) return true;
+      c.Problem(v.mark, fmt::format("{} is out of range ({} to {})", v.scalar, lo, hi));
+      return false;
+    };
+    f.read = [read = std::move(f.read), within](void* self, const Value& v, Context& c) {
+      return within(v, c) && read(self, v, c);
+    };
+    f.assign = [assign = std::move(f.assign), within](const Value& v, Context& c,
+                                                      std::function<void(void*)>* set) {
+      return within(v, c) && assign(v, c, set);
+    };
+    return *this;
+  }
+
   // A value read and written through functions (derived values such as offsets).
   template <class G, class S>
   TypeBuilder& property(std::string name, G getter, S setter) {

@@ -6,7 +6,7 @@
 
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
-#include "platform/reflect/registry.h"
+#include "platform/reflect/reflect.h"
 
 namespace sd::test {
 namespace {
@@ -219,6 +219,30 @@ INSTANTIATE_TEST_SUITE_P(
                    [](NavMeshSurface& s) { s.agentSlope = NAN; },
                    "agentSlope"}),
     [](const testing::TestParamInfo<Unbakeable>& i) { return std::string(i.param.name); });
+
+// What the bake would refuse, a check of the scene file already reports where it is written.
+TEST(NavigationRegistration, SurfaceSettingsOutsideTheBakesBoundsAreProblemsOfTheFile) {
+  reflect::Registry r;
+  reflect::RegisterCoreTypes(r);
+  RegisterPhysicsTypes(r);
+  RegisterNavigationTypes(r);
+  reflect::Content content(r);
+  content.AddScene(
+      "Yard",
+      "objects:\n"
+      "  - name: G\n"
+      "    components:\n"
+      "      - {type: NavMeshSurface, voxelSize: 3e38, agentRadius: 1e30}\n"
+      "      - {type: NavMeshSurface, agentSlope: -5, agentHeight: 2, voxelSize: 0.01}\n"
+      "      - {type: NavMeshSurface, agentClimb: 100, agentSlope: 90, voxelSize: 10}\n");
+  std::vector<std::string> problems;
+  for (const auto& p : content.ReadScene("Yard")->problems()) problems.push_back(p.ToString());
+  EXPECT_THAT(problems,
+              testing::ElementsAre("scenes/Yard.yaml:4:43: 3e38 is out of range (0.02 to 10)",
+                                   "scenes/Yard.yaml:4:62: 1e30 is out of range (0 to 100)",
+                                   "scenes/Yard.yaml:5:44: -5 is out of range (0 to 90)",
+                                   "scenes/Yard.yaml:5:75: 0.01 is out of range (0.02 to 10)"));
+}
 
 TEST(NavigationRegistration, AgentFields) {
   reflect::Registry r;
