@@ -569,6 +569,11 @@ struct Codec<TimelineAssetRef> {
   static std::string Print(const TimelineAssetRef& v, const Registry& r);
 };
 template <>
+struct Codec<AnimatorControllerRef> {
+  static bool Read(const Value& v, AnimatorControllerRef& out, Context& c);
+  static std::string Print(const AnimatorControllerRef& v, const Registry& r);
+};
+template <>
 struct Codec<AnimationClipRef> {
   static bool Read(const Value& v, AnimationClipRef& out, Context& c);
   static std::string Print(const AnimationClipRef& v, const Registry& r);

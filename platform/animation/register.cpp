@@ -43,6 +43,28 @@ bool Codec<AnimationClipRef>::Read(const Value& v, AnimationClipRef& out, Contex
   return true;
 }
 
+bool Codec<AnimatorControllerRef>::Read(const Value& v, AnimatorControllerRef& out, Context& c) {
+  std::string path;
+  if (!detail::ReadAsset(v, path, c)) return false;
+  if (path.empty()) {
+    out = nullptr;
+    return true;
+  }
+  // Read now, so a controller's own problems (a clip that does not fit its skeleton) are the
+  // scene's problems too.
+  AnimatorControllerRef controller = Assets::Load<AnimatorController>(path);
+  if (!controller) {
+    c.Problem(v.mark, "animator controller '" + path + "' could not be read");
+    return false;
+  }
+  if (!c.checking()) out = std::move(controller);
+  return true;
+}
+
+std::string Codec<AnimatorControllerRef>::Print(const AnimatorControllerRef& v, const Registry&) {
+  return QuoteJson(v ? v->assetPath : std::string());
+}
+
 std::string Codec<AnimationClipRef>::Print(const AnimationClipRef& v, const Registry&) {
   return v ? QuoteJson(v->assetPath) : "none";
 }
@@ -71,7 +93,7 @@ void RegisterAnimationTypes(reflect::Registry& r) {
                                  {"RightFoot", FullBodyBipedEffector::RightFoot}});
 
   auto animator = r.Component<Animator>("Animator");
-  animator.property("controller", &Animator::controllerPath, &Animator::SetControllerPath)
+  animator.property("controller", &Animator::runtimeAnimatorController, &Animator::SetController)
       .field("applyRootMotion", &Animator::applyRootMotion)
       .field("speed", &Animator::speed)
       .field("updateMode", &Animator::updateMode)
