@@ -1,5 +1,6 @@
 #pragma once
-// A small day for the flow's behaviour tests: the four managers on "Managers", a HUD canvas
+// A small day for the flow's behaviour tests: the four managers (and the camera and cutscene
+// managers the start-up also calls) on "Managers", a HUD canvas
 // with the clock, two cash labels and the completion, alert, help and loading panels, and three
 // chapters under "Activities" (WakeUp, Breakfast, Mall). Every chapter's OnInit, OnComplete and
 // OnFailed lists hit the counters under "Probes". The store lives in a fresh folder per test and
@@ -82,8 +83,16 @@ inline std::string DayYaml(const std::string& chapters = DefaultChapters(), bool
       - type: ActivityManager
         Activities: {ref: Activities}
       - type: CameraManager
+        MainCamera: {ref: Rig}
+      - type: TimelineManager
+        CutsceneCamera: {ref: Cutscene Camera}
+        Fade: {ref: Canvas/Fade}
   - name: Player
-    components: [{type: Animator}]
+    components: [{type: Animator}, {type: TimelineHandler}]
+  - name: Rig
+    components: [{type: OrbitCamera}]
+    children: [{name: Pivot, children: [{name: Camera, components: [{type: Camera}]}]}]
+  - {name: Cutscene Camera, active: false, components: [{type: Camera}]}
   - name: Canvas
     children:
       - {name: Clock, components: [{type: Text}]}
@@ -109,6 +118,7 @@ inline std::string DayYaml(const std::string& chapters = DefaultChapters(), bool
       - {name: Walk}
       - {name: Joystick}
       - {name: Ride, active: false}
+      - {name: Fade, components: [{type: CanvasGroup, alpha: 0, blocksRaycasts: false}]}
 )" + trackersYaml + R"(  - name: Probes
     children:
       - {name: Init, components: [{type: Counter}]}
