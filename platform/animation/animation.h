@@ -250,8 +250,8 @@ class Animator : public Component {
                   float& turn) const;
   void Pose();
   struct Binding;
-  Binding& Bind(const AnimationClip& clip);
-  void Sample(const AnimationClip& clip, float seconds, float weight, bool first);
+  Binding& Bind(const AnimationClipRef& clip);
+  void Sample(const AnimationClipRef& clip, float seconds, float weight);
   float ClipTime(int state, float normalized) const;
 
   AnimatorControllerRef controller_;

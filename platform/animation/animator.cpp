@@ -13,6 +13,7 @@ using PT = AnimatorControllerParameterType;
 void Animator::SetController(AnimatorControllerRef controller) {
   controller_ = std::move(controller);
   warned_.clear();
+  bindings_.clear();  // the old controller's clips
   Reset();
 }
 

@@ -51,11 +51,13 @@ float Animator::ClipTime(int state, float normalized) const {
   return math::Clamp01(normalized) * len;
 }
 
-Animator::Binding& Animator::Bind(const AnimationClip& clip) {
+Animator::Binding& Animator::Bind(const AnimationClipRef& ref) {
+  const AnimationClip& clip = *ref;
   for (auto& b : bindings_)
     if (b->clip == &clip) return *b;
   auto b = std::make_unique<Binding>();
   b->clip = &clip;
+  b->keep = ref;  // so no other clip can take its address while the binding lives
   // Bones by name, nearest first, so a prop's own child named like a bone does not win.
   std::vector<std::pair<const std::string*, Transform*>> names;
   if (clip.bones) {
@@ -128,8 +130,9 @@ Animator::Binding& Animator::Bind(const AnimationClip& clip) {
   return *bindings_.back();
 }
 
-void Animator::Sample(const AnimationClip& clip, float seconds, float weight, bool) {
-  Binding& b = Bind(clip);
+void Animator::Sample(const AnimationClipRef& ref, float seconds, float weight) {
+  Binding& b = Bind(ref);
+  const AnimationClip& clip = *ref;
   if (clip.bones) {
     const auto& channels = clip.bones->channels;
     for (size_t i = 0; i < channels.size(); ++i) {
@@ -204,10 +207,11 @@ void Animator::Sample(const AnimationClip& clip, float seconds, float weight, bo
 }
 
 void Animator::Pose() {
-  const AnimationClip* a =
-      controller_ && state_ >= 0 ? controller_->states[size_t(state_)].clip.get() : nullptr;
-  const AnimationClip* b =
-      controller_ && next_ >= 0 ? controller_->states[size_t(next_)].clip.get() : nullptr;
+  static const AnimationClipRef kNone;
+  const AnimationClipRef& a =
+      controller_ && state_ >= 0 ? controller_->states[size_t(state_)].clip : kNone;
+  const AnimationClipRef& b =
+      controller_ && next_ >= 0 ? controller_->states[size_t(next_)].clip : kNone;
   if (!a && !b && !override_) return;
   // A skeleton built (or rebuilt) since the last bind: find the bones again.
   const uint64_t generation = SkinnedMeshRenderer::skeletonGeneration();
@@ -217,13 +221,12 @@ void Animator::Pose() {
     bonesGeneration_ = generation;
   }
   for (Slot& s : slots_) s.written = 0;
-  if (a) Sample(*a, ClipTime(state_, time_), 1, true);
+  if (a) Sample(a, ClipTime(state_, time_), 1);
   if (b) {
     const float w = math::Clamp01(fadeElapsed_ / std::max(fadeDuration_, 1e-6f));
-    Sample(*b, ClipTime(next_, nextTime_), a ? w : 1, !a);
+    Sample(b, ClipTime(next_, nextTime_), a ? w : 1);
   }
-  if (override_ && overrideWeight_ > 0)
-    Sample(*override_, overrideTime_, overrideWeight_, !a && !b);
+  if (override_ && overrideWeight_ > 0) Sample(override_, overrideTime_, overrideWeight_);
   for (Slot& s : slots_) {
     Transform* t = s.bone.get();
     if (!t || !s.written) continue;

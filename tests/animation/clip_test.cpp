@@ -84,6 +84,20 @@ TEST(AnimatorClips, StatesPoseTheirBonesAndTheTravellingRootMovesTheCharacter) {
   EXPECT_NEAR(AngleDegrees(hand.localRotation()), 90, 0.01) << "held at the end";
 }
 
+TEST(AnimatorClips, ANewControllerPosesWithItsOwnClips) {
+  ArmWorld w(kWalkWave);
+  w.world.Step(2, 0.25);
+  for (int round = 0; round < 3; ++round) {
+    // Controllers made and dropped in turn, so a new clip may be where an old one was.
+    w.animator->SetController(Controller("states: [{name: W, clip: models/arm.glb#Wave}]"));
+    w.world.Step(1, 0.25);
+    EXPECT_NEAR(AngleDegrees(w.Bone("Hips/UpperArm.L/LowerArm.L/Hand.L").localRotation()), 45,
+                0.01);
+    w.animator->SetController(Controller(kWalkWave));
+    w.world.Step(1, 0.25);
+  }
+}
+
 struct Fader : Component {
   float alpha = 0;
 };
