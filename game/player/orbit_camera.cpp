@@ -13,8 +13,7 @@ namespace {
 
 // Touch first on phones and tablets; the mouse elsewhere.
 bool RunsOnPhone() {
-  const RuntimePlatform p = Input::platform();
-  return p == RuntimePlatform::Android || p == RuntimePlatform::IOS;
+  return Input::platform() == RuntimePlatform::Phone;
 }
 
 bool OverUi(const Touch& t) {

@@ -21,11 +21,12 @@ const char* kHud = R"(  - name: HUD
 struct Rig {
   PlayerWorld w;
   OrbitCamera* rig = nullptr;
-  explicit Rig(bool mobile, const std::string& rigFields = "") {
+  explicit Rig(bool phone, const std::string& rigFields = "") {
+    w.input.SetPlatform(phone ? RuntimePlatform::Phone : RuntimePlatform::Desktop);
     EXPECT_TRUE(w.Load(std::string(kGround) + kHud + RigYaml(rigFields) +
                        "  - {name: Teacher, tag: Player}\n"));
     rig = &w.Get<OrbitCamera>("CameraRig");
-    rig->Mobile = mobile;  // as the platform would report it
+    EXPECT_EQ(rig->Mobile, phone);
   }
   void Touch(InputSystem::TouchEvent e, Vec2 at, int finger = 0) {
     w.input.FeedTouch(finger, e, at);
