@@ -80,6 +80,7 @@ inline std::string DayYaml(const std::string& chapters = DefaultChapters(), bool
         CarControls: [{ref: Canvas/Ride}]
       - type: SaveManager
         Cashtxt: [{ref: Canvas/Cash}, {ref: Canvas/Complete/Balance}]
+      - type: DialogueManager
       - type: ActivityManager
         Activities: {ref: Activities}
       - type: CameraManager
