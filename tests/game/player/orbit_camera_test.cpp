@@ -177,3 +177,21 @@ TEST(OrbitCameraTest, FollowsThePlayerAndFindsAnotherWhenItIsSwitchedOff) {
 
 }  // namespace
 }  // namespace sd::game::test
+
+namespace sd::game::test {
+namespace {
+
+TEST(OrbitCameraTest, PlayerLockTurnsThePlayerToTheRigsHeadingOnly) {
+  Rig r(true,
+        "        PlayerLock: true\n        PlayerLockSpeed: 5\n        xRotationAnglePivot: 25\n");
+  r.rig->m_LookAngle = 30;
+  r.w.Step(200);
+  const Quat q = r.w.Get("Teacher").transform().rotation();
+  EXPECT_NEAR(glm::length(q), 1, 1e-5f) << "a unit rotation";
+  const Vec3 forward = q * math::kForward;
+  EXPECT_NEAR(forward.y, 0, 1e-4f) << "upright: the rig's pitch is not hers";
+  EXPECT_NEAR(math::SignedAngle(math::kForward, forward, math::kUp), 30, 0.1f);
+}
+
+}  // namespace
+}  // namespace sd::game::test
