@@ -101,11 +101,11 @@ void CharacterMotor::Move(Vec3 move, bool crouch, bool jump) {
     } else if (HeadroomBlocked()) {
       crouching_ = true;
     } else {
+      // Standing up: the headroom was just found clear, so one cast per step is enough.
       capsule_->SetHeight(capsuleHeight_);
       capsule_->SetCenter(capsuleCenter_);
       crouching_ = false;
     }
-    if (!crouching_ && HeadroomBlocked()) crouching_ = true;
   }
 
   if (animator_) {
