@@ -1,3 +1,4 @@
+#include "game/flow/button_sprite_type.h"
 #include "game/flow/flow.h"
 #include "game/flow/objective.h"
 #include "game/flow/time_manager.h"
@@ -9,6 +10,7 @@ namespace sd::game {
 using reflect::overload;
 
 void RegisterFlowTypes(reflect::Registry& registry) {
+  RegisterButtonSpriteType(registry);
   EnlistStartupManager<UIManager>(StartupSlot::UIManager, "UIManager");
   EnlistStartupManager<SaveManager>(StartupSlot::SaveManager, "SaveManager");
   EnlistStartupManager<ActivityManager>(StartupSlot::ActivityManager, "ActivityManager");
