@@ -53,6 +53,11 @@ Mark AtMost(std::string_view text, Mark m) {
   return end;
 }
 
+// A byte order mark is not part of the first line: columns there count from after it.
+std::string_view WithoutBom(std::string_view text) {
+  return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+}
+
 // The parser and its event, released on every path out.
 class EventParser {
  public:
@@ -310,7 +315,7 @@ class TreeBuilder {
 }  // namespace
 
 Mark ScanDepth(std::string_view text, int maxDepth) {
-  EventParser parser(text);
+  EventParser parser(WithoutBom(text));
   int depth = 0;
   while (const yaml_event_t* e = parser.Next()) {
     switch (e->type) {
@@ -380,11 +385,12 @@ bool ParseYaml(std::string_view text, Value& out, std::vector<TextProblem>& prob
     problems.push_back({{1, 1}, "the file is not UTF-8 text"});
     return false;
   }
-  if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
-    problems.push_back({MarkAt(text, nul), "the file is not UTF-8 text"});
+  const std::string_view body = WithoutBom(text);
+  if (const size_t nul = body.find('\0'); nul != std::string_view::npos) {
+    problems.push_back({MarkAt(body, nul), "the file is not UTF-8 text"});
     return false;
   }
-  return TreeBuilder(out, problems, options).Run(text);
+  return TreeBuilder(out, problems, options).Run(body);
 }
 
 }  // namespace sd::reflect
