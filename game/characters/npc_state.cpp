@@ -16,8 +16,15 @@ constexpr const char* kNoActor = "There is NPC Manager Attached";
 // ---- NPCStateManager ----
 
 void NPCStateManager::Start() {
-  m_Animator = FindComponent<Animator>();
+  TakeAnimator();
   if (!isPlayer) StartRoutine(ActionChange(Action));
+}
+
+void NPCStateManager::TakeAnimator() {
+  // A chapter's start-up may advance a state before this character's Start has run: the
+  // animator is there all the same, and the step's action must not wait for the next advance.
+  if (!animatorTaken_) m_Animator = FindComponent<Animator>();
+  animatorTaken_ = true;
 }
 
 void NPCStateManager::OnDisable() {
@@ -32,6 +39,7 @@ void NPCStateManager::AnimationState(const NPCState& state) {
 }
 
 void NPCStateManager::ChangeState() {
+  TakeAnimator();
   StopSteps();
   if (actions.empty()) EndState();
   if (!actionPositons.empty()) {
@@ -48,6 +56,7 @@ void NPCStateManager::ChangeState() {
 }
 
 void NPCStateManager::EndState() {
+  TakeAnimator();
   if (m_Animator) m_Animator->SetBool("Action", false);
 }
 
@@ -56,6 +65,7 @@ void NPCStateManager::PositionAndRotaionSet(const Ref<SceneObject>& t) {
     Log::Error("NPCStateManager: '{}' was given no place", gameObject().path());
     return;
   }
+  TakeAnimator();
   StartRoutine(Placement(t));
 }
 

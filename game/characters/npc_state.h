@@ -46,11 +46,13 @@ class NPCStateManager final : public Component {
   void OnDisable();
 
  private:
+  void TakeAnimator();
   void StopSteps();
   Routine Placement(Ref<SceneObject> t);
   Routine ActionChange(Actions a);
   // Placements still inside their waits, with root motion switched off.
   int placing_ = 0;
+  bool animatorTaken_ = false;
 };
 
 class NPCActionTrigger final : public Component {

@@ -32,6 +32,11 @@ constexpr const char* kScene = R"(objects:
       - name: Pose
         active: false
         components: [{type: StateIK, LeftHand: {ref: Places/P1}, actionTrigger: {ref: Wave}}]
+  - name: Late
+    active: false
+    components:
+      - {type: Animator, controller: animators/student.yaml}
+      - {type: NPCStateManager, isPlayer: true}
   - name: Places
     children:
       - {name: P0, position: [1, 0, 0], rotation: [0, 90, 0]}
@@ -179,6 +184,19 @@ TEST_F(NPCTest, EmptyPlacesUseUpTheirStepAndLeaveTheCharacterWhereItIs) {
   Settle();
   EXPECT_FLOAT_EQ(mum().transform().position().x, 3);
   EXPECT_EQ(world_.log().Errors().size(), errors);
+}
+
+TEST_F(NPCTest, AnAdvanceBeforeTheCharactersFirstFramePlaysItsAction) {
+  world_.Get("Late").SetActive(true);  // its Start comes with the next frame
+  NPCState state;
+  state.Actor = &world_.Get<NPCStateManager>("Late");
+  state.actions = {Actions::Eating};
+  state.Actor->AnimationState(state);
+  state.Actor->ChangeState();
+  Settle();
+  EXPECT_TRUE(anim("Late").GetBool("Action"));
+  EXPECT_EQ(anim("Late").GetInteger("ActionType"), int(Actions::Eating));
+  EXPECT_TRUE(state.Actor->actions.empty());
 }
 
 TEST_F(NPCTest, OnlyNonPlayersStartTheirConfiguredAction) {
