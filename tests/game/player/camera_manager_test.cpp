@@ -62,6 +62,8 @@ TEST(CameraManagerTest, FocusGlidesToTheFrontOfTheTargetAndReleasingRestoresTheR
   auto& protector = f.w.Get<CameraWallProtector>("CameraRig");
   auto& controls = f.w.Get<CanvasGroup>("HUD/Controls");
 
+  const Vec3 viewBefore = f.cam().forward();
+  f.w.Get("Teacher").transform().SetEulerAngles({0, 120, 0});  // she turned away meanwhile
   f.cm->FocusThis(true, &f.w.Get("Sign"));
   EXPECT_TRUE(f.cm->focus);
   EXPECT_FALSE(rig.enabled());
@@ -83,6 +85,8 @@ TEST(CameraManagerTest, FocusGlidesToTheFrontOfTheTargetAndReleasingRestoresTheR
   EXPECT_EQ(controls.alpha, 1);
   EXPECT_TRUE(controls.blocksRaycasts);
 
+  f.w.Step(5);
+  EXPECT_GT(glm::dot(f.cam().forward(), viewBefore), 0.999f) << "the rig looks where it did";
   f.w.Get("Teacher").transform().SetPosition({-3, 0, -2});
   f.w.Step(150);
   EXPECT_NEAR(glm::distance(f.w.Get("CameraRig").transform().position(), Vec3{-3, 0, -2}), 0,
