@@ -1,5 +1,6 @@
 #include "app/desktop/meshes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -216,7 +217,58 @@ bool ModelMeshGpu::Upload(const ModelMesh& mesh, const std::vector<float>* weigh
   glBindVertexArray(0);
   weights_ = weights ? *weights : std::vector<float>{};
   bake_ = bake;
+  influences_ = std::clamp(mesh.influences, 1, 4);
   return true;
+}
+
+bool ModelMeshGpu::UploadJoined(
+    const std::vector<std::pair<const ModelMesh*, const std::vector<float>*>>& meshes,
+    const std::vector<ModelMaterial>& materials) {
+  ModelMesh joined;
+  for (const auto& [mesh, weights] : meshes) {
+    const auto base = uint32_t(joined.positions.size());
+    const size_t n = mesh->positions.size();
+    // Bent and coloured here; the joined mesh itself has no morphs.
+    std::vector<Vec3> pos = mesh->positions;
+    std::vector<Vec3> nrm =
+        mesh->normals.empty() ? std::vector<Vec3>(n, Vec3{0, 1, 0}) : mesh->normals;
+    if (weights)
+      for (size_t m = 0; m < mesh->morphs.size() && m < weights->size(); ++m) {
+        const float w = (*weights)[m] / 100.f;
+        if (w == 0) continue;
+        for (size_t i = 0; i < n; ++i) {
+          pos[i] += mesh->morphs[m].positions[i] * w;
+          nrm[i] += mesh->morphs[m].normals[i] * w;
+        }
+      }
+    std::vector<Vec4> col =
+        mesh->colors.empty() ? std::vector<Vec4>(n, Vec4{1, 1, 1, 1}) : mesh->colors;
+    std::vector<bool> done(n, false);
+    for (const ModelMesh::Part& p : mesh->parts) {
+      const Color c = p.material >= 0 && size_t(p.material) < materials.size()
+                          ? materials[size_t(p.material)].baseColor
+                          : Color{1, 1, 1, 1};
+      for (uint32_t k = p.firstIndex; k < p.firstIndex + p.indexCount; ++k) {
+        const uint32_t i = mesh->indices[k];
+        if (!done[i]) col[i] *= Vec4{c.r, c.g, c.b, c.a};
+        done[i] = true;
+      }
+    }
+    joined.positions.insert(joined.positions.end(), pos.begin(), pos.end());
+    joined.normals.insert(joined.normals.end(), nrm.begin(), nrm.end());
+    joined.colors.insert(joined.colors.end(), col.begin(), col.end());
+    if (mesh->uvs.empty())
+      joined.uvs.resize(joined.positions.size(), Vec2{0, 0});
+    else
+      joined.uvs.insert(joined.uvs.end(), mesh->uvs.begin(), mesh->uvs.end());
+    joined.joints.insert(joined.joints.end(), mesh->joints.begin(), mesh->joints.end());
+    joined.weights.insert(joined.weights.end(), mesh->weights.begin(), mesh->weights.end());
+    for (uint32_t i : mesh->indices) joined.indices.push_back(base + i);
+    joined.influences = std::max(joined.influences, mesh->influences);
+  }
+  joined.parts.push_back({0, uint32_t(joined.indices.size()), -1});
+  Release();
+  return Upload(joined);
 }
 
 void ModelMeshGpu::Morph(const ModelMesh& mesh, const std::vector<float>& weights) {

@@ -36,6 +36,11 @@ class ModelMeshGpu {
   // multiplied into its vertex colours and the parts draw as one. False for an empty mesh.
   bool Upload(const ModelMesh& mesh, const std::vector<float>* weights = nullptr,
               const std::vector<ModelMaterial>* bake = nullptr);
+  // Several meshes of one model on one skeleton as one mesh (each bent by its weights, its
+  // parts' colours baked), drawn in one call.
+  bool UploadJoined(
+      const std::vector<std::pair<const ModelMesh*, const std::vector<float>*>>& meshes,
+      const std::vector<ModelMaterial>& materials);
   // Uploads again only when the weights differ from the last upload's.
   void Morph(const ModelMesh& mesh, const std::vector<float>& weights);
   void DrawPart(size_t part) const;
@@ -43,6 +48,7 @@ class ModelMeshGpu {
   // starting at byte `offset`.
   void DrawInstanced(size_t part, GLuint instances, size_t offset, int count) const;
   size_t partCount() const { return parts_.size(); }
+  int influences() const { return influences_; }  // joints per vertex the skinning reads
   void Release();
 
  private:
@@ -50,6 +56,7 @@ class ModelMeshGpu {
   std::vector<std::pair<uint32_t, uint32_t>> parts_;  // first index, count
   std::vector<float> weights_;
   const std::vector<ModelMaterial>* bake_ = nullptr;
+  int influences_ = 4;
 };
 
 }  // namespace sd::desktop

@@ -28,6 +28,7 @@ uniform vec2 uUvScale;
 uniform vec2 uUvOffset;
 uniform mat4 uBones[64];
 uniform float uSkinned;
+uniform float uInfluences;
 uniform float uInstanced;
 in vec3 aPosition;
 in vec3 aNormal;
@@ -47,8 +48,11 @@ void main() {
   vec4 local = vec4(aPosition, 1.0);
   vec3 normal = aNormal;
   if (uSkinned > 0.5) {
-    mat4 skin = uBones[int(aJoints.x)] * aWeights.x + uBones[int(aJoints.y)] * aWeights.y +
-                uBones[int(aJoints.z)] * aWeights.z + uBones[int(aJoints.w)] * aWeights.w;
+    // Weights come heaviest first; a mesh reads only as many joints as its vertices use.
+    mat4 skin = uBones[int(aJoints.x)] * aWeights.x;
+    if (uInfluences > 1.5) skin += uBones[int(aJoints.y)] * aWeights.y;
+    if (uInfluences > 2.5)
+      skin += uBones[int(aJoints.z)] * aWeights.z + uBones[int(aJoints.w)] * aWeights.w;
     local = skin * local;
     normal = mat3(skin) * normal;
   }
@@ -103,6 +107,7 @@ uniform mat4 uLightViewProj;
 uniform mat4 uModel;
 uniform mat4 uBones[64];
 uniform float uSkinned;
+uniform float uInfluences;
 uniform float uInstanced;
 in vec3 aPosition;
 in vec4 aJoints;
@@ -113,9 +118,13 @@ in vec4 aInstance2;
 in vec4 aInstance3;
 void main() {
   vec4 local = vec4(aPosition, 1.0);
-  if (uSkinned > 0.5)
-    local = (uBones[int(aJoints.x)] * aWeights.x + uBones[int(aJoints.y)] * aWeights.y +
-             uBones[int(aJoints.z)] * aWeights.z + uBones[int(aJoints.w)] * aWeights.w) * local;
+  if (uSkinned > 0.5) {
+    mat4 skin = uBones[int(aJoints.x)] * aWeights.x;
+    if (uInfluences > 1.5) skin += uBones[int(aJoints.y)] * aWeights.y;
+    if (uInfluences > 2.5)
+      skin += uBones[int(aJoints.z)] * aWeights.z + uBones[int(aJoints.w)] * aWeights.w;
+    local = skin * local;
+  }
   mat4 model = uInstanced > 0.5 ? mat4(aInstance0, aInstance1, aInstance2, aInstance3) : uModel;
   gl_Position = uLightViewProj * model * local;
 }
@@ -221,6 +230,8 @@ bool SceneRenderer::Init(int shadowMapSize) {
   glGenBuffers(1, &instanceVbo_);
   shadowBones_ = glGetUniformLocation(shadowProgram_, "uBones");
   shadowSkinned_ = glGetUniformLocation(shadowProgram_, "uSkinned");
+  shadowInfluences_ = glGetUniformLocation(shadowProgram_, "uInfluences");
+  influences_ = glGetUniformLocation(litProgram_, "uInfluences");
   for (size_t i = 0; i < meshes_.size(); ++i) {
     MeshData data = MakePrimitive(Primitive(i));
     meshes_[i].Upload(data.vertices, data.indices);
@@ -340,6 +351,8 @@ void SceneRenderer::Collect(SceneObject& object, const Mat4& parent, const Swing
   }
 #endif
 
+  taken_.clear();
+  CollectJoined(object, model, taken_);
   for (size_t i = 0; i < object.componentCount(); ++i) {
     Component& c = object.component(i);
     if (auto* ps = dynamic_cast<ParticleSystem*>(&c)) {
@@ -351,6 +364,7 @@ void SceneRenderer::Collect(SceneObject& object, const Mat4& parent, const Swing
     }
     auto* r = dynamic_cast<Renderer*>(&c);
     if (!r || !r->enabled()) continue;
+    if (std::find(taken_.begin(), taken_.end(), r) != taken_.end()) continue;
     Item item;
     item.model = model;
     item.casts = r->shadowCastingMode != ShadowCastingMode::Off;
@@ -405,6 +419,20 @@ void SceneRenderer::Collect(SceneObject& object, const Mat4& parent, const Swing
   for (size_t i = 0; i < object.childCount(); ++i) Collect(object.child(i), model, below);
 }
 
+namespace {
+// Whether a mesh can have its colours baked in: flat, opaque, one-sided materials, none of the
+// renderer's own.
+bool Bakeable(const Renderer& r, const Model& model, const ModelMesh& mesh) {
+  if (!r.sharedMaterials.empty()) return false;
+  for (const ModelMesh::Part& p : mesh.parts) {
+    const ModelMaterial* mat = p.material >= 0 ? &model.materials[size_t(p.material)] : nullptr;
+    if (mat && (mat->image >= 0 || mat->blended || mat->baseColor.a < 0.999f || mat->doubleSided))
+      return false;
+  }
+  return true;
+}
+}  // namespace
+
 const ModelMeshGpu* SceneRenderer::GpuFor(const ModelRef& model, const ModelMesh& mesh,
                                           const void* owner, const std::vector<float>* weights,
                                           bool bake) {
@@ -435,12 +463,7 @@ void SceneRenderer::CollectModel(const Renderer& r, const ModelRef& model, const
                                  const Mat4& modelMatrix, const std::vector<float>* weights,
                                  const std::vector<Ref<Transform>>* bones) {
   // Flat-coloured parts in the model's own colours draw as one, their colours in the vertices.
-  bool bake = r.sharedMaterials.empty();
-  for (const ModelMesh::Part& p : mesh.parts) {
-    const ModelMaterial* mat = p.material >= 0 ? &model->materials[size_t(p.material)] : nullptr;
-    if (mat && (mat->image >= 0 || mat->blended || mat->baseColor.a < 0.999f || mat->doubleSided))
-      bake = false;
-  }
+  const bool bake = Bakeable(r, *model, mesh);
   const ModelMeshGpu* gpu = GpuFor(model, mesh, &r, weights, bake);
   if (!gpu) return;
   Item item;
@@ -496,9 +519,83 @@ void SceneRenderer::CollectModel(const Renderer& r, const ModelRef& model, const
   }
 }
 
+// A character's body and clothes are skinned meshes of one model on one skeleton, usually on
+// one object: drawn as one mesh they take one call (and one shadow call) instead of five.
+void SceneRenderer::CollectJoined(SceneObject& object, const Mat4& modelMatrix,
+                                  std::vector<const Renderer*>& taken) {
+  const SkinnedMeshRenderer* first = nullptr;
+  const ModelMesh* firstMesh = nullptr;
+  std::vector<std::pair<const ModelMesh*, const std::vector<float>*>> meshes;
+  std::vector<double> signature;
+  for (size_t i = 0; i < object.componentCount(); ++i) {
+    const auto* r = dynamic_cast<const SkinnedMeshRenderer*>(&object.component(i));
+    if (!r || !r->enabled()) continue;
+    const ModelMesh* m = r->modelMesh();
+    if (!m || !m->skinned() || r->bones().empty() || !Bakeable(*r, *r->model, *m)) continue;
+    if (!first) {
+      first = r;
+      firstMesh = m;
+    } else if (r->model != first->model || m->jointBones != firstMesh->jointBones ||
+               r->shadowCastingMode != first->shadowCastingMode ||
+               r->receiveShadows != first->receiveShadows) {
+      continue;
+    }
+    taken.push_back(r);
+    meshes.emplace_back(m, &r->blendShapeWeights);
+    // The meshes by address and their weights: what the joined upload depends on.
+    signature.push_back(double(reinterpret_cast<uintptr_t>(m)));
+    signature.insert(signature.end(), r->blendShapeWeights.begin(), r->blendShapeWeights.end());
+    signature.push_back(-1);
+  }
+  if (meshes.size() < 2) {
+    taken.clear();
+    return;
+  }
+  std::unique_ptr<GpuMesh>& slot = gpuMeshes_[&object];
+  if (!slot || slot->model != first->model || slot->signature != signature) {
+    if (slot) slot->gpu.Release();
+    slot = std::make_unique<GpuMesh>();
+    slot->model = first->model;
+    slot->signature = signature;
+    if (!slot->gpu.UploadJoined(meshes, first->model->materials)) {
+      slot.reset();
+      taken.clear();
+      return;
+    }
+  }
+  slot->lastFrame = frame_;
+  Item item;
+  item.model = modelMatrix;
+  item.casts = first->shadowCastingMode != ShadowCastingMode::Off;
+  item.visible = first->shadowCastingMode != ShadowCastingMode::ShadowsOnly;
+  item.receives = first->receiveShadows;
+  float radius = 0;
+  for (const auto& [m, w] : meshes) radius = std::max(radius, m->radius());
+  const float scale =
+      std::max({glm::length(Vec3(modelMatrix[0])), glm::length(Vec3(modelMatrix[1])),
+                glm::length(Vec3(modelMatrix[2]))});
+  item.radius = radius * scale * 1.6f;
+  const Mat4 toLocal = glm::inverse(modelMatrix);
+  item.boneOffset = int(bones_.size());
+  item.boneCount = int(std::min<size_t>(first->bones().size(), 64));
+  for (int j = 0; j < item.boneCount; ++j) {
+    const Transform* t = first->bones()[size_t(j)].get();
+    bones_.push_back(t ? toLocal * t->localToWorldMatrix() * firstMesh->inverseBind[size_t(j)]
+                       : Mat4(1.0f));
+  }
+  item.texture = textures_.white().id;
+  item.color = {1, 1, 1, 1};
+  item.modelGpu = &slot->gpu;
+  item.part = 0;
+  items_.push_back(item);
+}
+
 void SceneRenderer::BindItem(const Item& item, GLint bonesUniform, GLint skinnedUniform) {
   const bool skinned = item.modelGpu && item.boneCount > 0;
   glUniform1f(skinnedUniform, skinned ? 1.f : 0.f);
+  if (skinned)
+    glUniform1f(skinnedUniform == u_.skinned ? influences_ : shadowInfluences_,
+                float(item.modelGpu->influences()));
   if (skinned)
     glUniformMatrix4fv(bonesUniform, item.boneCount, GL_FALSE,
                        &bones_[size_t(item.boneOffset)][0][0]);
@@ -880,6 +977,7 @@ const ModelMeshGpu* SceneRenderer::GpuFor(const ModelRef&, const ModelMesh&, con
 void SceneRenderer::CollectModel(const Renderer&, const ModelRef&, const ModelMesh&, const Mat4&,
                                  const std::vector<float>*, const std::vector<Ref<Transform>>*) {}
 void SceneRenderer::BindItem(const Item&, GLint, GLint) {}
+void SceneRenderer::CollectJoined(SceneObject&, const Mat4&, std::vector<const Renderer*>&) {}
 void SceneRenderer::DrawBatches(bool) {}
 void SceneRenderer::Cull(const Mat4&, const Camera&, float, int) {}
 void SceneRenderer::DrawShadows(const Mat4&) {}

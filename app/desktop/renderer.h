@@ -77,6 +77,7 @@ class SceneRenderer {
     ModelRef model;  // keeps the mesh alive
     ModelMeshGpu gpu;
     uint64_t lastFrame = 0;
+    std::vector<double> signature;  // of a joined mesh: its meshes and their weights
   };
   const ModelMeshGpu* GpuFor(const ModelRef& model, const ModelMesh& mesh, const void* owner,
                              const std::vector<float>* weights, bool bake);
@@ -85,6 +86,9 @@ class SceneRenderer {
                     const Mat4& modelMatrix, const std::vector<float>* weights,
                     const std::vector<Ref<Transform>>* bones);
   void BindItem(const Item& item, GLint bonesUniform, GLint skinnedUniform);
+  // The skinned meshes on one object that can draw as one; the renderers it took.
+  void CollectJoined(SceneObject& object, const Mat4& modelMatrix,
+                     std::vector<const Renderer*>& taken);
   // The walk of a character as the renderer shows it: while its animator is in a walking or
   // running state, the body bobs and the limbs below it swing with the state's normalised time.
   struct Swing {
@@ -110,10 +114,12 @@ class SceneRenderer {
   std::unordered_map<const void*, std::unique_ptr<GpuMesh>> gpuMeshes_;
   std::vector<Mat4> bones_;
   uint64_t frame_ = 0;
-  GLint shadowBones_ = -1, shadowSkinned_ = -1, shadowInstanced_ = -1;
+  GLint shadowBones_ = -1, shadowSkinned_ = -1, shadowInstanced_ = -1, shadowInfluences_ = -1;
+  GLint influences_ = -1;
   GLuint instanceVbo_ = 0;
   std::vector<const Item*> batchItems_;  // model parts drawn instanced this pass
   std::vector<Mat4> instances_;
+  std::vector<const Renderer*> taken_;
   std::vector<const void*> particleSystems_;
   std::vector<Mat4> particleMatrices_;
   std::vector<Vertex> particleVertices_;

@@ -290,6 +290,15 @@ bool ReadMesh(Reader& r, const tinygltf::Mesh& gm, const Mat4* bake, ModelMesh& 
           w = {wts[i * 4], wts[i * 4 + 1], wts[i * 4 + 2], wts[i * 4 + 3]};
           const float sum = w.x + w.y + w.z + w.w;
           w = sum > 1e-6f ? w / sum : Vec4{1, 0, 0, 0};
+          // Heaviest first, so a skinning pass may stop at the mesh's most influences.
+          for (int a = 1; a < 4; ++a)
+            for (int b = a; b > 0 && w[b] > w[b - 1]; --b) {
+              std::swap(w[b], w[b - 1]);
+              std::swap(j[size_t(b)], j[size_t(b - 1)]);
+            }
+          int used = 0;
+          for (int k = 0; k < 4; ++k) used += w[k] > 0 ? 1 : 0;
+          out.influences = std::max(out.influences, std::max(used, 1));
         }
         out.joints.push_back(j);
         out.weights.push_back(w);

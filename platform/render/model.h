@@ -62,7 +62,8 @@ struct ModelMesh {
   std::vector<Vec2> uvs;                        // empty when the file has none
   std::vector<Vec4> colors;                     // empty when the file has none
   std::vector<std::array<uint16_t, 4>> joints;  // indices into `jointBones`; empty: rigid
-  std::vector<Vec4> weights;                    // same index as `joints`
+  std::vector<Vec4> weights;                    // same index as `joints`, heaviest first
+  int influences = 0;                           // the most joints any vertex has a weight on (0..4)
   std::vector<uint32_t> indices;                // triangles
   std::vector<Part> parts;
   std::vector<ModelMorph> morphs;
