@@ -48,6 +48,7 @@ TEST(Model, ReadsMeshesMaterialsSkeletonAndClipsInTheEngineFrame) {
   // Bind pose: a joint's world rest times its inverse bind matrix is the identity.
   ExpectNear(Vec3(body->inverseBind[1][3]), {0.3f, -1.4f, 0}, "inverse bind");
   EXPECT_EQ(body->weights[0], Vec4(1, 0, 0, 0));
+  EXPECT_EQ(body->influences, 1);
 
   const ModelMesh* hat = m->FindMesh("Hat");
   ASSERT_TRUE(hat);
