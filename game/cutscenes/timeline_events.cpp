@@ -41,8 +41,13 @@ void TimelineEvents::OnEnable() {
 }
 
 void TimelineEvents::OnDisable() {
-  // The object (or the whole scene) is going away: there is no cutscene to end.
-  if (gameObject().beingDestroyed() || !gameObject().scene().live()) return;
+  // This object or the scene is going away (the shared director, stopping as the managers
+  // are torn down, switches it off too): no cutscene ends, and its end events (which may
+  // complete the chapter) must not run.
+  const TimelineManager* manager = TimelineManager::Instance.get();
+  if (gameObject().beingDestroyed() || !gameObject().scene().live() ||
+      (manager && manager->gameObject().beingDestroyed()))
+    return;
   OfferSkip(*this, false);
   SetObjects(*this, TLObjects, false);
   OnTimelineEnd.Invoke();

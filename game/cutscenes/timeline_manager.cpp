@@ -89,6 +89,7 @@ void TimelineManager::SkipCutscene() {
 }
 
 void TimelineManager::SkipButtonHadler(bool skiable) {
+  if (gameObject().beingDestroyed()) return;
   if (!SkipButton) {
     ReportMissing("SkipButton");
     return;
@@ -97,6 +98,7 @@ void TimelineManager::SkipButtonHadler(bool skiable) {
 }
 
 void TimelineManager::isTimeLine(bool status) {
+  if (gameObject().beingDestroyed()) return;  // the scene is being torn down
   if (Player)
     Player->IsTimeLine(status);
   else

@@ -191,6 +191,30 @@ TEST_F(TimelineManagerTest, ACutsceneEndingWhileThePlayerIsOffStillGivesTheFeetB
   EXPECT_TRUE(Active("Rig"));
 }
 
+// Quitting mid-cutscene tears the managers down first; the shared director stopping on its way
+// out switches the events object off, which must not end the cutscene (its end events may
+// complete the chapter) nor reach the half-destroyed manager.
+TEST_F(TimelineManagerTest, TearingTheSceneDownMidCutsceneEndsNothing) {
+  Load(R"(  - name: Events
+    active: false
+    components:
+      - type: TimelineEvents
+        OnTimelineEnd: [{target: Managers, call: TimelineManager.isTimeLine, arg: false}]
+)");
+  director().SetGenericBinding("Events", &world().Get("Events"));
+  manager().Custscens = {EventsTimeline(5)};
+  manager().PlayFromTimelines(0);
+  world().Step(10);
+  int ended = 0;
+  world().Get<TimelineEvents>("Events").OnTimelineEnd.AddListener([&] { ++ended; });
+  world().log().Clear();
+  // The gameplay scene's managers come after the world, so they go first.
+  Destroy(&world().Get("Managers"));
+  world().Step();
+  EXPECT_EQ(ended, 0);
+  EXPECT_EQ(Errors(), "");
+}
+
 TEST_F(TimelineManagerTest, FadingAutoCoversHoldsAndUncoversBlockingTouchesThroughout) {
   Load();
   world().Step(70);
