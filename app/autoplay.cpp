@@ -26,6 +26,7 @@
 #include "platform/animation/animation.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/objective.h"
+#include "game/cutscenes/button_events_assign.h"
 #endif
 
 namespace sd::app {
@@ -150,6 +151,23 @@ struct Autoplay::Impl {
     return false;
   }
 
+  // The context action button, when an interaction has armed it.
+  bool PressActionButton() {
+#ifdef SD_HAS_GAME
+    for (game::ButtonEventsAssign* assign :
+         Engine::Current().FindObjectsOfType<game::ButtonEventsAssign>()) {
+      Button* b = assign->Button.get();
+      if (!b || !Pressable(*b)) continue;
+      std::string error;
+      if (ui::ClickButton(b->gameObject().path(), &error)) {
+        waitingFor = "what the action button leads to";
+        return true;
+      }
+    }
+#endif
+    return false;
+  }
+
   // The quick run: the most forward-moving button by its name.
   bool PressByName() {
     static constexpr std::array<const char*, 7> kPreference = {"next",  "skip", "continue", "play",
@@ -259,7 +277,7 @@ struct Autoplay::Impl {
         if (PressByName()) Progress(now);
         return;
       }
-      if (PressByCall({"UIManager.next"})) {
+      if (PressByCall({"UIManager.next"}) || PressActionButton()) {
         Progress(now);
         return;
       }
