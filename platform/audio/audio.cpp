@@ -28,6 +28,8 @@ uint16_t U16(const uint8_t* p) {
 }  // namespace
 
 float AudioListener::volume = 1;
+float AudioListener::musicVolume = 1;
+float AudioListener::effectsVolume = 1;
 
 // ---- clips ----
 
@@ -194,6 +196,11 @@ void AudioMixer::SetVoices(const std::vector<Voice>& voices) {
   next.clear();
 }
 
+void AudioMixer::SetGroupVolume(AudioGroup group, float volume) {
+  std::lock_guard lock(mutex_);
+  groupVolume_[group == AudioGroup::Music ? 1 : 0] = std::clamp(volume, 0.f, 1.f);
+}
+
 size_t AudioMixer::voiceCount() const {
   std::lock_guard lock(mutex_);
   return playing_.size();
@@ -212,7 +219,8 @@ void AudioMixer::Mix(float* out, int frames, int channels, int sampleRate) {
     const int64_t n = clip->samples();
     const float* src = clip->data().data();
     const double step = double(clip->frequency()) / sampleRate * std::max(0.f, p.voice.pitch);
-    const float gain = p.voice.volume * master;
+    const float gain =
+        p.voice.volume * master * groupVolume_[p.voice.group == AudioGroup::Music ? 1 : 0];
     for (int f = 0; f < frames; ++f) {
       if (p.position >= double(n)) {
         if (!p.voice.loop) {
@@ -241,8 +249,10 @@ void AudioSystem::OnRender() {
   scratch_.clear();
   for (AudioSource* s : Sources()) {
     if (s->mute || !s->isPlaying()) continue;
-    scratch_.push_back({s->voiceId(), s->clip, s->volume, s->pitch, s->loop});
+    scratch_.push_back({s->voiceId(), s->clip, s->volume, s->pitch, s->loop, s->group});
   }
+  mixer_.SetGroupVolume(AudioGroup::Music, AudioListener::musicVolume);
+  mixer_.SetGroupVolume(AudioGroup::Effects, AudioListener::effectsVolume);
   mixer_.SetVoices(scratch_);
 }
 

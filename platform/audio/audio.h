@@ -49,6 +49,10 @@ class AudioClip {
 };
 using AudioClipRef = std::shared_ptr<AudioClip>;
 
+// Which of the mixer's two groups a source sounds in. Each group has its own volume (the
+// player's music and sound-effect settings), under the master volume.
+enum class AudioGroup { Effects, Music };
+
 // Plays one clip at a time. A sound runs in unscaled time: pausing the game's clock does not
 // stop it. `Play()` starts the clip from its start, also while it is still playing.
 class AudioSource : public Component {
@@ -59,6 +63,7 @@ class AudioSource : public Component {
   bool loop = false;
   bool playOnAwake = true;  // play when the source becomes enabled
   bool mute = false;
+  AudioGroup group = AudioGroup::Effects;
 
   void Play();
   void Stop();
@@ -90,6 +95,9 @@ class AudioSource : public Component {
 class AudioListener : public Component {
  public:
   static float volume;  // master volume, 0..1
+  // The groups' volumes, 0..1, applied under the master volume.
+  static float musicVolume;
+  static float effectsVolume;
 };
 
 // Mixes the sounding voices into PCM frames for the sound device. Thread-safe: the main
@@ -102,9 +110,12 @@ class AudioMixer {
     float volume = 1;
     float pitch = 1;
     bool loop = false;
+    AudioGroup group = AudioGroup::Effects;
   };
   // Replaces the set of voices; a voice that keeps its id keeps its position.
   void SetVoices(const std::vector<Voice>& voices);
+  // A group's volume (0..1, clamped); every voice of the group follows from the next frames mixed.
+  void SetGroupVolume(AudioGroup group, float volume);
   // Adds `frames` interleaved frames of `channels` at `sampleRate` into `out` (which it
   // overwrites), clamped to -1..1.
   void Mix(float* out, int frames, int channels, int sampleRate);
@@ -118,7 +129,8 @@ class AudioMixer {
   };
   mutable std::mutex mutex_;
   std::vector<Playing> playing_;
-  std::vector<Playing> next_;  // reused by SetVoices
+  std::vector<Playing> next_;      // reused by SetVoices
+  float groupVolume_[2] = {1, 1};  // by AudioGroup
 };
 
 // Publishes the sounding sources to the mixer each frame. Add one to the engine; the desktop

@@ -28,6 +28,8 @@ std::string Codec<AudioClipRef>::Print(const AudioClipRef& v, const Registry&) {
 namespace sd {
 
 void RegisterAudioTypes(reflect::Registry& r) {
+  r.Enum<AudioGroup>("AudioGroup",
+                     {{"Effects", AudioGroup::Effects}, {"Music", AudioGroup::Music}});
   r.Component<AudioSource>("AudioSource")
       .field("clip", &AudioSource::clip)
       .field("volume", &AudioSource::volume)
@@ -35,6 +37,7 @@ void RegisterAudioTypes(reflect::Registry& r) {
       .field("loop", &AudioSource::loop)
       .field("playOnAwake", &AudioSource::playOnAwake)
       .field("mute", &AudioSource::mute)
+      .field("group", &AudioSource::group)
       .operation("Play", &AudioSource::Play)
       .operation("Stop", &AudioSource::Stop)
       .operation("Pause", &AudioSource::Pause)

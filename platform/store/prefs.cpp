@@ -26,6 +26,10 @@ bool Prefs::HasKey(std::string_view key) {
   return g_store && g_store->HasKey(key);
 }
 
+void Prefs::DeleteKey(std::string_view key) {
+  if (g_store) g_store->DeleteKey(key);
+}
+
 void Prefs::SetInt(std::string_view key, int32_t value) {
   if (g_store) {
     g_store->SetInt(key, value);

@@ -27,6 +27,7 @@ struct KeyHash {
 constexpr std::string_view kUpsert =
     "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
     "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+constexpr std::string_view kDelete = "DELETE FROM prefs WHERE key = ?1";
 
 }  // namespace
 
@@ -43,9 +44,11 @@ struct Store::Impl {
   bool Adopt(internal::OpenedFile& opened);
   // Commits one key (the common case) in its own transaction.
   int WriteOne(std::string_view key, int32_t value);
+  // Commits the key's value in memory, or its removal when memory no longer holds it.
+  int WriteKey(std::string_view key);
   // Commits every key a failed write left behind, in one transaction.
   int WritePending();
-  void Persist(const std::string& key, int32_t value);
+  void Persist(std::string_view key);
   void ReportWriteFailure(std::string_view why);
 
   const fs::path dataDir;
@@ -62,6 +65,7 @@ struct Store::Impl {
   // then checkpoints and removes the log.
   internal::Database db;
   internal::Statement upsert;
+  internal::Statement remove;
   internal::Statement begin;
   internal::Statement commit;
   internal::Syncer syncer;
@@ -94,9 +98,9 @@ bool Store::Impl::Connect(bool quiet) {
 }
 
 bool Store::Impl::Adopt(internal::OpenedFile& opened) {
-  internal::Statement up, b, c;
+  internal::Statement up, rm, b, c;
   sqlite3* handle = opened.db.Get();
-  if (up.Prepare(handle, kUpsert) != SQLITE_OK ||
+  if (up.Prepare(handle, kUpsert) != SQLITE_OK || rm.Prepare(handle, kDelete) != SQLITE_OK ||
       b.Prepare(handle, "BEGIN IMMEDIATE") != SQLITE_OK ||
       c.Prepare(handle, "COMMIT") != SQLITE_OK) {
     Log::Error("store: cannot prepare writes to {}: {}", file.string(), opened.db.ErrorText());
@@ -112,6 +116,7 @@ bool Store::Impl::Adopt(internal::OpenedFile& opened) {
 
   syncer.Reset();
   upsert = std::move(up);
+  remove = std::move(rm);
   begin = std::move(b);
   commit = std::move(c);
   db = std::move(opened.db);
@@ -127,12 +132,21 @@ int Store::Impl::WriteOne(std::string_view key, int32_t value) {
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+int Store::Impl::WriteKey(std::string_view key) {
+  const auto it = values.find(key);
+  if (it != values.end()) return WriteOne(key, it->second);
+  remove.BindText(1, key);
+  const int rc = remove.Step();
+  remove.Rewind();
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 int Store::Impl::WritePending() {
   int rc = begin.Step();
   begin.Rewind();
   if (rc != SQLITE_DONE) return rc;
   for (const std::string& key : pending) {
-    rc = WriteOne(key, values.find(key)->second);
+    rc = WriteKey(key);
     if (rc != SQLITE_OK) break;
   }
   if (rc == SQLITE_OK) {
@@ -144,19 +158,19 @@ int Store::Impl::WritePending() {
   return rc;
 }
 
-void Store::Impl::Persist(const std::string& key, int32_t value) {
+void Store::Impl::Persist(std::string_view key) {
   if (pending.empty() && db) {
-    const int rc = WriteOne(key, value);
+    const int rc = WriteKey(key);
     if (rc == SQLITE_OK) {
       syncer.NoteCommit();
       return;
     }
-    pending.insert(key);
+    pending.emplace(key);
     ReportWriteFailure(db.ErrorText());
     return;
   }
 
-  pending.insert(key);
+  pending.emplace(key);
   if (!db && !Connect(failing)) {
     failing = true;  // Connect logged the cause unless the streak had already started
     return;
@@ -222,7 +236,16 @@ void Store::SetInt(std::string_view key, int32_t value) {
   } else {
     it = s.values.emplace(std::string(key), value).first;
   }
-  s.Persist(it->first, value);
+  s.Persist(it->first);
+}
+
+void Store::DeleteKey(std::string_view key) {
+  Impl& s = *impl_;
+  const auto it = s.values.find(key);
+  if (it == s.values.end()) return;
+  const std::string removed = it->first;
+  s.values.erase(it);
+  s.Persist(removed);
 }
 
 std::vector<std::pair<std::string, int32_t>> Store::Entries() const {

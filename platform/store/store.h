@@ -42,6 +42,9 @@ class Store {
   int32_t GetInt(std::string_view key) const;
   void SetInt(std::string_view key, int32_t value);
   bool HasKey(std::string_view key) const;
+  // Removes the key: it reads 0 and HasKey is false again, here and after a reopen. Removing
+  // an absent key does nothing.
+  void DeleteKey(std::string_view key);
   // Every key with its value, sorted by key (byte order).
   std::vector<std::pair<std::string, int32_t>> Entries() const;
 
@@ -68,6 +71,7 @@ class Prefs {
   static int32_t GetInt(std::string_view key);
   static void SetInt(std::string_view key, int32_t value);
   static bool HasKey(std::string_view key);
+  static void DeleteKey(std::string_view key);
 };
 
 }  // namespace sd

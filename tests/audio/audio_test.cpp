@@ -192,6 +192,25 @@ TEST(AudioMixer, MixesVoicesAtTheDeviceRateAndKeepsTheirPlace) {
   EXPECT_EQ(out[0], 1.f);
 }
 
+// Music and effects each follow their own volume under the master volume.
+TEST(AudioMixer, EachGroupFollowsItsOwnVolume) {
+  auto clip =
+      AudioClip::FromWav(Wav(1, 1, 2, 16, 4, [](auto& d, int) { Put16(d, 16384); }), "c", nullptr);
+  AudioMixer mixer;
+  mixer.SetVoices({{1, clip, 1, 1, true, AudioGroup::Music}});
+  mixer.SetGroupVolume(AudioGroup::Music, 0.5f);
+  mixer.SetGroupVolume(AudioGroup::Effects, 0);
+  float out = 0;
+  mixer.Mix(&out, 1, 1, 2);
+  EXPECT_FLOAT_EQ(out, 0.25f);
+  mixer.SetVoices({{1, clip, 1, 1, true, AudioGroup::Music}, {2, clip, 1, 1, true}});
+  mixer.Mix(&out, 1, 1, 2);  // the effect is silent at volume 0
+  EXPECT_FLOAT_EQ(out, 0.25f);
+  mixer.SetGroupVolume(AudioGroup::Effects, 2);  // clamped to 1
+  mixer.Mix(&out, 1, 1, 2);
+  EXPECT_FLOAT_EQ(out, 0.75f);
+}
+
 TEST(AudioSystem, HandsTheSoundingSourcesToTheMixer) {
   SourceWorld w;
   AudioSystem audio;

@@ -156,3 +156,56 @@ TEST(StoreWrites, EachChangeIsCommittedBeforeReturnAndSameValueIsSkipped) {
 
 }  // namespace
 }  // namespace sd
+
+namespace sd {
+namespace {
+
+// A removed key is absent again (not a stored 0), in memory and in the file, and a removal
+// made while writes fail is carried out once they work again.
+TEST(StoreDelete, RemovedKeysStayRemovedAcrossReopen) {
+  TempDir dir;
+  CaptureSink log;
+  {
+    auto store = Store::Open(dir.Path());
+    store->SetInt("Equip Hair", 0);
+    store->SetInt("Cash", 250);
+    store->SetInt("adspur", 1);
+    store->DeleteKey("Equip Hair");
+    store->DeleteKey("Cash");
+    store->DeleteKey("never written");
+    EXPECT_FALSE(store->HasKey("Equip Hair"));
+    EXPECT_EQ(store->GetInt("Cash"), 0);
+    store->SetInt("Cash", 5);  // written again after its removal
+  }
+  auto reopened = Store::Open(dir.Path());
+  EXPECT_FALSE(reopened->HasKey("Equip Hair"));
+  EXPECT_EQ(reopened->GetInt("Cash"), 5);
+  EXPECT_EQ(reopened->GetInt("adspur"), 1);
+  EXPECT_TRUE(log.Errors().empty());
+}
+
+TEST(StoreDelete, RemovalDuringAWriteFailureReachesTheFileLater) {
+  TempDir dir;
+  sqlite3* connection = nullptr;
+  internal::StoreOptions options;
+  options.onConnect = [&](sqlite3* db) { connection = db; };
+  {
+    auto store = Store::Open(dir.Path(), options);
+    store->SetInt("Activity", 4);
+    ASSERT_EQ(sqlite3_exec(connection, "PRAGMA max_page_count = 2", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    CaptureSink log;
+    store->SetInt(std::string(5000, 'k'), 1);  // starts a failure streak
+    store->DeleteKey("Activity");
+    EXPECT_FALSE(store->HasKey("Activity"));
+    ASSERT_EQ(
+        sqlite3_exec(connection, "PRAGMA max_page_count = 1000000", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+  }  // the final sync writes what is pending
+  auto reopened = Store::Open(dir.Path());
+  EXPECT_FALSE(reopened->HasKey("Activity"));
+  EXPECT_EQ(reopened->GetInt(std::string(5000, 'k')), 1);
+}
+
+}  // namespace
+}  // namespace sd
