@@ -22,11 +22,14 @@
 #include "platform/navigation/navigation.h"
 #endif
 #ifdef SD_HAS_GAME
+#include "game/cutscenes/button_events_assign.h"
 #include "game/flow/activity.h"
-#include "platform/animation/animation.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/objective.h"
-#include "game/cutscenes/button_events_assign.h"
+#include "game/tasks/animation_task.h"
+#include "game/tasks/puzzle_manager.h"
+#include "game/tasks/quiz.h"
+#include "platform/animation/animation.h"
 #endif
 
 namespace sd::app {
@@ -34,8 +37,9 @@ namespace {
 
 // How long a chapter may go without progress before the bot gives up (game seconds).
 constexpr double kStuckAfter = 120;
-// Presses are spaced like a quick player's.
+// Presses are spaced like a quick player's; a tap task is tapped faster, as people do.
 constexpr double kPressInterval = 0.25;
+constexpr double kTapInterval = 0.1;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -78,6 +82,7 @@ struct Autoplay::Impl {
   AutoplayMode mode;
   DayWatch watch;
   double nextPress = kPressInterval;
+  double nextTap = 0;
   bool isStuck = false;
 
   // The chapter being played.
@@ -92,6 +97,7 @@ struct Autoplay::Impl {
   const void* walkTarget = nullptr;
 
   void Progress(double now) { lastProgress = now; }
+  const void* lastObjective = nullptr;
 
   void TrackChapter(double now) {
 #ifdef SD_HAS_GAME
@@ -106,6 +112,13 @@ struct Autoplay::Impl {
       watch.lastCompleted.clear();
       Progress(now);
       Log::Info("Autoplay: chapter {} {} started", chapterIndex, chapter);
+    }
+    const void* objective = game::Objective::Current.get();
+    if (objective != lastObjective) {
+      lastObjective = objective;
+      Progress(now);
+      if (const game::Objective* o = game::Objective::Current.get())
+        waitingFor = "the objective \"" + o->text + "\"";
     }
     if (!chapter.empty() && !chapterReported && watch.lastCompleted == chapter) {
       chapterReported = true;
@@ -163,6 +176,75 @@ struct Autoplay::Impl {
         waitingFor = "what the action button leads to";
         return true;
       }
+    }
+#endif
+    return false;
+  }
+
+  // A running tap task: tap its button.
+  bool TapTask() {
+#ifdef SD_HAS_GAME
+    for (game::AnimationTask* task : Engine::Current().FindObjectsOfType<game::AnimationTask>()) {
+      Button* b = task->TapButton.get();
+      if (!b || !Pressable(*b)) continue;
+      std::string error;
+      if (ui::ClickButton(b->gameObject().path(), &error)) {
+        waitingFor = "the tap task on " + task->gameObject().path() + " to complete";
+        return true;
+      }
+    }
+#endif
+    return false;
+  }
+
+  // An open quiz: type the configured answer of the current question, then check it.
+  bool AnswerQuiz() {
+#ifdef SD_HAS_GAME
+    for (game::Quiz* quiz : Engine::Current().FindObjectsOfType<game::Quiz>()) {
+      if (!quiz->isActiveAndEnabled() || quiz->completed() || quiz->advancing()) continue;
+      InputField* field = quiz->userAnswer.get();
+      if (!field || !field->isActiveAndEnabled()) continue;
+      std::string expected;
+      const size_t i = size_t(std::max(0, quiz->count));
+      if (auto* maths = dynamic_cast<game::MathsQuestion*>(quiz)) {
+        if (i >= maths->Answers.size()) continue;
+        expected = std::to_string(maths->Answers[i]);
+      } else if (auto* pictures = dynamic_cast<game::QuestionManager*>(quiz)) {
+        if (i >= pictures->Images_Names.size()) continue;
+        expected = pictures->Images_Names[i];
+      } else {
+        continue;
+      }
+      waitingFor = "the quiz on " + quiz->gameObject().path();
+      std::string error;
+      if (field->text() != expected)
+        return ui::TypeText(field->gameObject().path(), expected, &error);
+      const std::string type =
+          dynamic_cast<game::MathsQuestion*>(quiz) ? "MathsQuestion" : "QuestionManager";
+      if (PressByCall({(type + ".AnswerChecker").c_str(), (type + ".result").c_str()})) return true;
+    }
+#endif
+    return false;
+  }
+
+  // An open puzzle: drag one piece still to place onto its drop zone.
+  bool DragPuzzlePiece() {
+#if defined(SD_HAS_GAME) && defined(SD_HAS_INPUT)
+    InputSystem* in = InputSystem::Current();
+    if (!in || in->gestureActive()) return in != nullptr && in->gestureActive();
+    for (game::Droper* zone : Engine::Current().FindObjectsOfType<game::Droper>()) {
+      SceneObject* piece = zone->target.get();
+      if (!zone->isActiveAndEnabled() || !piece || !piece->activeInHierarchy()) continue;
+      const auto* dragger = piece->FindComponent<game::Dragger>();
+      if (!dragger || !dragger->isActiveAndEnabled()) continue;
+      const auto* from = piece->FindComponent<RectTransform>();
+      const auto* to = zone->gameObject().FindComponent<RectTransform>();
+      if (!from || !to) continue;
+      // A piece already in its zone has nothing left to do.
+      if (to->screenRect().Contains(from->screenRect().center())) continue;
+      in->Drag(from->screenRect().center(), to->screenRect().center(), 0.3);
+      waitingFor = "the puzzle on " + zone->gameObject().path();
+      return true;
     }
 #endif
     return false;
@@ -277,12 +359,20 @@ struct Autoplay::Impl {
         if (PressByName()) Progress(now);
         return;
       }
-      if (PressByCall({"UIManager.next"}) || PressActionButton()) {
+      if (PressByCall({"UIManager.next", "DialogueManager.DisplayNextSentence"}) || AnswerQuiz() ||
+          DragPuzzlePiece() || PressActionButton()) {
         Progress(now);
         return;
       }
 #endif
     }
+#ifdef SD_HAS_UI
+    if (mode == AutoplayMode::Play && now + 1e-6 >= nextTap) {
+      nextTap = now + kTapInterval;
+      // Taps are not progress by themselves: a bar that never fills must end as stuck.
+      if (TapTask()) return;
+    }
+#endif
     if (mode == AutoplayMode::Play) Walk(now);
   }
 };
