@@ -76,10 +76,12 @@ bool Pressable(const Button& b) {
 }  // namespace
 
 struct Autoplay::Impl {
-  explicit Impl(AutoplayMode m) : mode(m) { Log::AddSink(&watch); }
+  Impl(AutoplayMode m, int chapters) : mode(m), chaptersWanted(chapters) { Log::AddSink(&watch); }
   ~Impl() { Log::RemoveSink(&watch); }
 
   AutoplayMode mode;
+  int chaptersWanted = 0;
+  int chaptersPlayed = 0;
   DayWatch watch;
   double nextPress = kPressInterval;
   double nextTap = 0;
@@ -122,6 +124,7 @@ struct Autoplay::Impl {
     }
     if (!chapter.empty() && !chapterReported && watch.lastCompleted == chapter) {
       chapterReported = true;
+      ++chaptersPlayed;
       Progress(now);
       Log::Info("Autoplay: chapter {} {} completed in {:.1f} s", chapterIndex, chapter,
                 now - chapterStart);
@@ -377,11 +380,18 @@ struct Autoplay::Impl {
   }
 };
 
-Autoplay::Autoplay(AutoplayMode mode) : impl_(std::make_unique<Impl>(mode)) {}
+Autoplay::Autoplay(AutoplayMode mode, int chapters)
+    : impl_(std::make_unique<Impl>(mode, chapters)) {}
 Autoplay::~Autoplay() = default;
 
 bool Autoplay::finished() const {
-  return impl_->watch.over || impl_->isStuck;
+  const Impl& bot = *impl_;
+  return bot.watch.over || bot.isStuck ||
+         (bot.chaptersWanted > 0 && bot.chaptersPlayed >= bot.chaptersWanted);
+}
+
+bool Autoplay::dayOver() const {
+  return impl_->watch.over;
 }
 
 bool Autoplay::stuck() const {
@@ -390,7 +400,10 @@ bool Autoplay::stuck() const {
 
 void Autoplay::OnInput() {
   Impl& bot = *impl_;
-  if (bot.isStuck || bot.watch.over) return;
+  if (finished()) {
+    bot.SetAxes(0, 0);
+    return;
+  }
   const double now = sd::Time::time();
   bot.TrackChapter(now);
   bot.Play(now);

@@ -23,11 +23,13 @@ enum class AutoplayMode { Play, Skip };
 
 class Autoplay final : public System {
  public:
-  explicit Autoplay(AutoplayMode mode);
+  // `chapters` > 0: the run ends once that many chapters are completed (one chapter's test).
+  explicit Autoplay(AutoplayMode mode, int chapters = 0);
   ~Autoplay() override;
   void OnInput() override;
-  // True once the day is over, or the bot is stuck.
+  // True once the day is over, the chapters asked for are played, or the bot is stuck.
   bool finished() const;
+  bool dayOver() const;
   bool stuck() const;
 
  private:

@@ -47,6 +47,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
                "the bot plays the day from the current scene through the game's own mechanics");
   app.add_flag("--autoplay-skip", o.autoplaySkip,
                "the quick bot: it presses Skip and Next through every chapter");
+  app.add_option("--chapters", o.chapters, "the bot ends the run after N chapters")
+      ->check(CLI::Range(1, 1000));
   auto* framesOpt = app.add_option("--frames", frames, "stop after N frames");
   auto* secondsOpt = app.add_option("--seconds", seconds, "stop after S seconds of unscaled time");
   framesOpt->excludes(secondsOpt);

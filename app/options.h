@@ -15,6 +15,7 @@ struct Options {
   std::filesystem::path script;
   bool autoplay = false;
   bool autoplaySkip = false;
+  int chapters = 0;  // the bot ends the run after this many chapters (0: the whole day)
   std::optional<long> frames;
   std::optional<double> seconds;
   double dt = 1.0 / 60;

@@ -289,7 +289,8 @@ struct Runner::Impl : System {
     // Without a script (or when asked) the bot plays.
     if (options.autoplay || options.autoplaySkip || (backend->headless() && script.steps.empty())) {
       // Until every chapter can be played through, a run that names no bot gets the quick one.
-      bot = std::make_unique<Autoplay>(options.autoplay ? AutoplayMode::Play : AutoplayMode::Skip);
+      bot = std::make_unique<Autoplay>(options.autoplay ? AutoplayMode::Play : AutoplayMode::Skip,
+                                       options.chapters);
       engine->AddSystem(bot.get());
     }
     systems = std::make_unique<PlatformSystems>(*engine);
@@ -349,7 +350,7 @@ struct Runner::Impl : System {
       CheckWrites();
       if (quit || engine->quitRequested()) break;
       if (bot && bot->finished() && !options.seconds && !options.frames) {
-        Log::Info("Autoplay: the day is over");
+        if (bot->dayOver()) Log::Info("Autoplay: the day is over");
         break;
       }
     }
