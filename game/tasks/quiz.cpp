@@ -27,6 +27,11 @@ void Quiz::Show(const Ref<Text>& label, bool on) const {
   if (label) label->gameObject().SetActive(on);
 }
 
+void Quiz::Run(Routine routine) {
+  // A panel the completion list has just closed has nothing left to change on screen.
+  if (gameObject().activeInHierarchy()) StartRoutine(std::move(routine));
+}
+
 void Quiz::GetInput() {
   if (!userAnswer) {
     Log::Error("{}: {}.userAnswer is not set", gameObject().path(), typeName());
@@ -50,7 +55,7 @@ void Quiz::AnswerChecker() {
   } else {
     PlayAudio(wrong);
     Show(warningText, true);
-    StartRoutine(objectFalse());
+    Run(objectFalse());
   }
 }
 
@@ -82,7 +87,12 @@ void Quiz::onComplete() {
 void Quiz::Hint() {
   if (HintTxt) HintTxt->text = Expected();
   Show(HintTxt, true);
-  StartRoutine(hideHint());
+  // Asked for at once, whether or not the hint stays up long enough to be hidden.
+  if (GameManager* game = GameManager::Instance.get())
+    game->RewardedAds();
+  else
+    AddsCalling::Show_Rewarded_Ads();
+  Run(hideHint());
 }
 
 Routine Quiz::objectFalse() {
@@ -91,10 +101,6 @@ Routine Quiz::objectFalse() {
 }
 
 Routine Quiz::hideHint() {
-  if (GameManager* game = GameManager::Instance.get())
-    game->RewardedAds();
-  else
-    AddsCalling::Show_Rewarded_Ads();
   co_await Wait{kHintSeconds};
   Show(HintTxt, false);
 }
@@ -115,8 +121,8 @@ void MathsQuestion::Advance() {
     onComplete();
   else
     ++count;
-  advancing_ = true;
-  StartRoutine(ThingsChanger());
+  advancing_ = gameObject().activeInHierarchy();
+  Run(ThingsChanger());
 }
 
 Routine MathsQuestion::ThingsChanger() {
@@ -151,8 +157,8 @@ void QuestionManager::Advance() {
     onComplete();
     return;
   }
-  advancing_ = true;
-  StartRoutine(ThingsChanger());
+  advancing_ = gameObject().activeInHierarchy();
+  Run(ThingsChanger());
 }
 
 void QuestionManager::ShowPicture(size_t index, bool on) const {

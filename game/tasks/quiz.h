@@ -59,6 +59,7 @@ class Quiz : public Component {
   virtual void Advance() = 0;
 
   void Show(const Ref<Text>& label, bool on) const;
+  void Run(Routine routine);
   Routine objectFalse();
   Routine hideHint();
 

@@ -189,6 +189,18 @@ TEST_F(QuizTest, AQuizCompletesOnceAtItsLastQuestion) {
   EXPECT_EQ(world().log().Count("Quiz Complete"), 2u);
 }
 
+TEST_F(QuizTest, ACompletionThatClosesThePanelEndsTheQuizQuietly) {
+  maths().OnComplete.AddListener([&] { world().Get("Quizzes").SetActive(false); });
+  for (const char* answer : {"12", "-5", "7"}) {
+    Type("Maths", answer);
+    maths().AnswerChecker();
+    StepSeconds(1.1);
+  }
+  EXPECT_EQ(Hits("A"), 1);
+  EXPECT_FALSE(maths().advancing());
+  EXPECT_EQ(Errors(), "");
+}
+
 TEST_F(QuizTest, EachHintShowsTheAnswerAndAsksForOneRewardedAdvert) {
   const int before = AddsCalling::calls.Show_Rewarded_Ads;
   maths().Hint();
