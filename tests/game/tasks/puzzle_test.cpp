@@ -160,6 +160,18 @@ TEST_F(PuzzleTest, StartingAgainPutsEveryPieceBackAndCountsFromNought) {
   EXPECT_EQ(manager().solvedCount, 1);
 }
 
+TEST_F(TaskTest, PiecesReportToThePanelTheySitIn) {
+  // Another panel's manager comes first and takes the static instance.
+  Load("  - name: Other\n    components: [{type: PuzzleManager}]\n" + PuzzleScene());
+  PuzzleManager& own = world().Get<PuzzleManager>("UI/Puzzle");
+  ASSERT_EQ(PuzzleManager::Instance.get(), &world().Get<PuzzleManager>("Other"));
+  own.StartPuzzle();
+  input().Drag(PieceAt(0), ZoneAt(0), 0.25);
+  world().Step(25);
+  EXPECT_EQ(own.solvedCount, 1);
+  EXPECT_EQ(world().Get<PuzzleManager>("Other").solvedCount, 0);
+}
+
 TEST_F(TaskTest, APuzzleWithFewerPiecesThanItsTotalCompletesWhenAllArePlaced) {
   Load(PuzzleScene(12));
   PuzzleManager& m = world().Get<PuzzleManager>("UI/Puzzle");
