@@ -86,6 +86,9 @@ struct Autoplay::Impl {
   double nextPress = kPressInterval;
   double nextTap = 0;
   bool isStuck = false;
+  // The day has ended and the way back to the main menu is done (or the game has none).
+  bool backAtMenu = false;
+  double overAt = -1;
 
   // The chapter being played.
   std::string chapter;
@@ -165,6 +168,29 @@ struct Autoplay::Impl {
         }
       }
     return false;
+  }
+
+  // The menus between the splash and the day, by what their buttons do: the furthest open
+  // chapter of the chapter selection, else the way onward of the main menu and the modes
+  // screen (their Back and Shop buttons make the same call, and lead away from the day).
+  bool PressMenu() {
+    Button* chapterButton = nullptr;
+    Button* onward = nullptr;
+    for (Button* b : Engine::Current().FindObjectsOfType<Button>()) {
+      if (!Pressable(*b)) continue;
+      const std::vector<std::string> calls = Calls(*b);
+      auto makes = [&](const char* call) {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+      };
+      if (makes("ActivitySelection.selectLevel")) chapterButton = b;
+      const std::string name = Lower(b->gameObject().name());
+      if (!onward && makes("MainMenu.SceneLoad") && name != "back" && name != "shop") onward = b;
+    }
+    Button* press = chapterButton ? chapterButton : onward;
+    std::string error;
+    if (!press || !ui::ClickButton(press->gameObject().path(), &error)) return false;
+    waitingFor = "what " + press->gameObject().path() + " leads to";
+    return true;
   }
 
   // The context action button, when an interaction has armed it.
@@ -293,15 +319,69 @@ struct Autoplay::Impl {
 #endif
   }
 
+  void SetRideAxes(float h, float v) {
+#ifdef SD_HAS_INPUT
+    if (InputSystem* in = InputSystem::Current()) {
+      in->SetAxis("Horizontal2", h);
+      in->SetAxis("Vertical2", v);
+    }
+#else
+    (void)h;
+    (void)v;
+#endif
+  }
+
+  // Rides the bicycle towards the objective's target: pedals, and steers by the angle between
+  // the bicycle's heading and the target, full lock from 30 degrees off. The road is open, so
+  // no path is needed.
+  bool Ride(double now, const game::Objective& objective, const SceneObject& bike,
+            const SceneObject& target) {
+    const Vec3 from = bike.transform().position();
+    const Vec3 to = target.transform().position();
+    const Vec3 flat{to.x - from.x, 0, to.z - from.z};
+    const float distance = glm::length(flat);
+    if (walkTarget != &target) {
+      walkTarget = &target;
+      bestDistance = distance;
+      waitingFor = "riding to " + target.path();
+    }
+    if (distance < bestDistance - 0.25f) {
+      bestDistance = distance;
+      Progress(now);
+    }
+    if (distance <= objective.radius || distance < 1e-4f) {
+      SetRideAxes(0, 0);
+      return false;
+    }
+    Vec3 heading = bike.transform().forward();
+    heading.y = 0;
+    if (glm::length(heading) < 1e-4f) return true;
+    heading = glm::normalize(heading);
+    const Vec3 dir = flat / distance;
+    // Positive when the target is to the right (clockwise seen from above).
+    const float side = heading.z * dir.x - heading.x * dir.z;
+    const float angle = std::atan2(side, glm::dot(heading, dir));
+    const float steer = std::clamp(angle / glm::radians(30.0f), -1.0f, 1.0f);
+    SetRideAxes(steer, 1);
+    return true;
+  }
+
   // Walks the player towards the current objective's target; true while walking.
   bool Walk(double now) {
 #ifdef SD_HAS_GAME
     const game::Objective* objective = game::Objective::Current.get();
     const game::GameManager* gm = game::GameManager::Instance.get();
     const SceneObject* target = objective ? objective->target.get() : nullptr;
-    if (!target || !target->activeInHierarchy() || !gm || !gm->Player) {
+    const bool riding = gm && gm->Cycle && gm->Cycle->activeInHierarchy();
+    if (!riding) SetRideAxes(0, 0);
+    if (!target || !target->activeInHierarchy() || !gm || (!gm->Player && !riding)) {
       SetAxes(0, 0);
+      SetRideAxes(0, 0);
       return false;
+    }
+    if (riding) {
+      SetAxes(0, 0);
+      return Ride(now, *objective, *gm->Cycle, *target);
     }
     const Vec3 from = gm->Player->transform().position();
     const Vec3 to = target->transform().position();
@@ -358,12 +438,18 @@ struct Autoplay::Impl {
       nextPress = now + kPressInterval;
       if (AnswerDialog()) return;
 #ifdef SD_HAS_UI
+      if (PressMenu()) {
+        Progress(now);
+        return;
+      }
       if (mode == AutoplayMode::Skip) {
         if (PressByName()) Progress(now);
         return;
       }
-      if (PressByCall({"UIManager.next", "DialogueManager.DisplayNextSentence"}) || AnswerQuiz() ||
-          DragPuzzlePiece() || PressActionButton()) {
+      // A choice that puts the player on the bicycle is taken: the bot rides.
+      if (PressByCall(
+              {"UIManager.next", "DialogueManager.DisplayNextSentence", "UIManager.Drive"}) ||
+          AnswerQuiz() || DragPuzzlePiece() || PressActionButton()) {
         Progress(now);
         return;
       }
@@ -386,7 +472,7 @@ Autoplay::~Autoplay() = default;
 
 bool Autoplay::finished() const {
   const Impl& bot = *impl_;
-  return bot.watch.over || bot.isStuck ||
+  return bot.backAtMenu || bot.isStuck ||
          (bot.chaptersWanted > 0 && bot.chaptersPlayed >= bot.chaptersWanted);
 }
 
@@ -405,13 +491,26 @@ void Autoplay::OnInput() {
     return;
   }
   const double now = sd::Time::time();
+  if (bot.watch.over) {
+    // The day's end loads the main menu when the game has one; the run ends there.
+    if (bot.overAt < 0) bot.overAt = now;
+    Engine& engine = Engine::Current();
+    const SceneSource* scenes = engine.sceneSource();
+    bot.backAtMenu = !scenes || scenes->BuildIndex("MainMenu") < 0 ||
+                     engine.activeScene().name() == "MainMenu" || now - bot.overAt > 10;
+    bot.SetAxes(0, 0);
+    return;
+  }
   bot.TrackChapter(now);
   bot.Play(now);
-  if (!bot.chapter.empty() && now - bot.lastProgress > kStuckAfter) {
+  if (now - bot.lastProgress > kStuckAfter) {
     bot.isStuck = true;
     bot.SetAxes(0, 0);
-    Log::Error("Autoplay: stuck in chapter {} {}: {}", bot.chapterIndex, bot.chapter,
-               bot.waitingFor);
+    if (bot.chapter.empty())
+      Log::Error("Autoplay: stuck before the day: {}", bot.waitingFor);
+    else
+      Log::Error("Autoplay: stuck in chapter {} {}: {}", bot.chapterIndex, bot.chapter,
+                 bot.waitingFor);
   }
 }
 

@@ -1,6 +1,12 @@
+#include "game/flow/activity_selection.h"
 #include "game/flow/button_sprite_type.h"
 #include "game/flow/flow.h"
+#include "game/flow/game_settings.h"
+#include "game/flow/load.h"
+#include "game/flow/main_menu.h"
 #include "game/flow/objective.h"
+#include "game/flow/pause_panel.h"
+#include "game/flow/splash.h"
 #include "game/flow/time_manager.h"
 #include "platform/animation/animation.h"
 #include "platform/ui/ui.h"
@@ -121,6 +127,62 @@ void RegisterFlowTypes(reflect::Registry& registry) {
   registry.Component<TimeManager>("TimeManager")
       .field("MainLight", &TimeManager::MainLight)
       .operation("SetTime", overload<const RecordAsset<TimeSettings>&>(&TimeManager::SetTime));
+
+  registry.Component<Splash>("Splash");
+  registry.Component<splash>("splash");
+  registry.Component<MainMenu>("MainMenu")
+      .field("LoadingSlider", &MainMenu::LoadingSlider)
+      .field("LoadingText", &MainMenu::LoadingText)
+      .field("Loading", &MainMenu::Loading)
+      .field("PrivacyButton", &MainMenu::PrivacyButton)
+      .field("QuitButton", &MainMenu::QuitButton)
+      .operation("SceneLoad", &MainMenu::SceneLoad)
+      .operation("GoogleAnalytic", &MainMenu::GoogleAnalytic)
+      .operation("RateUs", &MainMenu::RateUs)
+      .operation("MoreGames", &MainMenu::MoreGames)
+      .operation("OpenPrivacy", &MainMenu::OpenPrivacy)
+      .operation("Adds", &MainMenu::Adds)
+      .operation("Quit", &MainMenu::Quit);
+  registry.Component<ActivitySelection>("ActivitySelection")
+      .field("loadingBar", &ActivitySelection::loadingBar)
+      .field("LoadingText", &ActivitySelection::LoadingText)
+      .field("loadingPanel", &ActivitySelection::loadingPanel)
+      .field("Levels", &ActivitySelection::Levels)
+      .field("Locks", &ActivitySelection::Locks)
+      .operation("selectLevel", &ActivitySelection::selectLevel)
+      .operation("levelLoadSelection", &ActivitySelection::levelLoadSelection)
+      .operation("backButton", &ActivitySelection::backButton)
+      .operation("rateUS", &ActivitySelection::rateUS);
+  registry.Component<load>("load");
+  registry.Component<GameSettings>("GameSettings")
+      .field("Panel", &GameSettings::Panel)
+      .field("MusicSlider", &GameSettings::MusicSlider)
+      .field("EffectsSlider", &GameSettings::EffectsSlider)
+      .field("TextSizeLabel", &GameSettings::TextSizeLabel)
+      .field("FrameRateLabel", &GameSettings::FrameRateLabel)
+      .field("FullScreenLabel", &GameSettings::FullScreenLabel)
+      .field("DesktopOnly", &GameSettings::DesktopOnly)
+      .field("ResetDialog", &GameSettings::ResetDialog)
+      .operation("Open", &GameSettings::Open)
+      .operation("Close", &GameSettings::Close)
+      .operation("SetMusicVolume", &GameSettings::SetMusicVolume)
+      .operation("SetEffectsVolume", &GameSettings::SetEffectsVolume)
+      .operation("NextTextSize", &GameSettings::NextTextSize)
+      .operation("SetTextSize", &GameSettings::SetTextSize)
+      .operation("ToggleFrameRate", &GameSettings::ToggleFrameRate)
+      .operation("ToggleFullScreen", &GameSettings::ToggleFullScreen)
+      .operation("AskResetProgress", &GameSettings::AskResetProgress)
+      .operation("ResetProgress", &GameSettings::ResetProgress)
+      .operation("CancelReset", &GameSettings::CancelReset);
+  registry.Component<PausePanel>("PausePanel")
+      .field("Panel", &PausePanel::Panel)
+      .field("Settings", &PausePanel::Settings)
+      .state("paused", &PausePanel::paused)
+      .state("resumeScale", &PausePanel::resumeScale)
+      .operation("Pause", &PausePanel::Pause)
+      .operation("Resume", &PausePanel::Resume)
+      .operation("OpenSettings", &PausePanel::OpenSettings)
+      .operation("MainMenu", &PausePanel::MainMenu);
 }
 
 }  // namespace sd::game
