@@ -1,10 +1,11 @@
 #pragma once
 // AddsCalling: the static entry points through which the game asks for adverts, removes them
-// for good, and asks for a rating. Event lists reach them through the AddsCalling component;
-// code calls the statics. Each entry point consults the stored advert flags and the advert
-// controller; a missing controller means no advert, never an error.
+// for good, opens store pages and asks for a rating. Each reads the stored advert flags afresh
+// and then asks the advert controller (AdmobScript); without a controller nothing is shown,
+// never an error. Event lists reach them through the AddsCalling component.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/core/core.h"
 
@@ -12,26 +13,40 @@ namespace sd::game {
 
 class AddsCalling final : public Component {
  public:
-  // How often each entry point was asked since launch (the inspector shows it; tests read it).
+  // How often each entry point was asked since launch (the inspector shows it).
   struct Calls {
     int32_t Show_Ads = 0, Show_Rewarded_Ads = 0, Show_Rating = 0, iAP_Remove_Ads = 0;
   };
   static Calls calls;
 
-  // An interstitial at a fixed point of play (chapter start and completion, pause).
+  // An interstitial at a fixed point of play; none once adverts are removed or in the Amazon
+  // build.
   static void Show_Ads();
-  // A rewarded video the player asked for (double coins, hints).
+  // A rewarded video the player asked for; removing adverts keeps these.
   static void Show_Rewarded_Ads();
-  // The rating prompt, or the store page when the prompt is not available.
-  static void Show_Rating();
-  // The purchase that removes adverts for good.
+  static void Top_Banner();
+  static void Pannels_Banner();
+  // Removes adverts for good (no purchase step precedes it in this game).
   static void iAP_Remove_Ads();
+  static void More_Games();
+  // The app's own store page; reports "RU".
+  static void Show_Rating();
+  static void Open_PrivacyPolicy();
+  static void Amazon_Show_Ads() {}
+
+  // The app's store page in the store this build is for, the package encoded into its query.
+  static std::string StoreLink();
 
   // The same entry points for event lists.
   void ShowAds() { Show_Ads(); }
   void ShowRewardedAds() { Show_Rewarded_Ads(); }
-  void ShowRating() { Show_Rating(); }
+  void TopBanner() { Top_Banner(); }
+  void PannelsBanner() { Pannels_Banner(); }
   void RemoveAds() { iAP_Remove_Ads(); }
+  void MoreGames() { More_Games(); }
+  void ShowRating() { Show_Rating(); }
+  void OpenPrivacyPolicy() { Open_PrivacyPolicy(); }
+  void AmazonShowAds() { Amazon_Show_Ads(); }
 };
 
 }  // namespace sd::game

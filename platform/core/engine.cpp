@@ -579,7 +579,12 @@ void Engine::SwitchTo(std::unique_ptr<Scene> scene) {
     DestroyNow(*root);
   }
   m.active->live_ = true;
-  for (size_t i = 0; i < m.active->roots_.size(); ++i) m.active->roots_[i]->Refresh();
+  // Over a copy: a root that makes itself persistent while it wakes leaves this list, and the
+  // root after it must still wake.
+  std::vector<SceneObject*> roots;
+  roots.reserve(m.active->roots_.size());
+  for (auto& root : m.active->roots_) roots.push_back(root.get());
+  for (SceneObject* root : roots) root->Refresh();
   for (size_t i = 0; i < m.systems.size(); ++i) m.systems[i]->OnSceneLoaded(*m.active);
 }
 

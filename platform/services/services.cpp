@@ -26,6 +26,7 @@ Services::Services(const Settings& settings, const ServicesConfig& config)
       browser_(BrowserConfig{config.headless, config.browserOpener}),
       dialogs_(&browser_) {
   device_.SetScreen(config.screenWidth, config.screenHeight, config.dpi);
+  device_.SetPackage(settings.ids.Package);
   device_.SetNetworkOverride(config.networkOverride);
   ads_ = std::make_unique<ads::MobileAds>(settings.adNetwork, config.headless, [this] {
     return device_.Reachability() != NetworkReachability::NotReachable;

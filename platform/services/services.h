@@ -84,7 +84,7 @@ struct BuildIds {
   std::string AppID;
   std::string InterstitialZoneID;
   std::string ChartbostApp;
-  std::string ChartboostSig;
+  std::string ChartboostSig;  // from the environment only; never logged
   std::string AmazonPropertyID;
   std::string AAppName;
   std::string APackage;
@@ -125,6 +125,20 @@ struct AdNetworkSettings {
   std::int64_t paidValueMicros = 1000;
 };
 
+// One cross-promotion item of the in-house adverts: a picture (under content/assets) and the
+// store link it opens. The list is part of the build rather than downloaded.
+struct PromotionItem {
+  std::string picture;
+  std::string link;
+};
+
+struct AdvertSettings {
+  // Whether a rewarded video may stand in for an interstitial that has not loaded. Off: the
+  // player did not ask for a rewarded video there.
+  bool rewardedInPlaceOfInterstitial = false;
+  std::vector<PromotionItem> promotions;
+};
+
 struct WebSettings {
   double connectTimeoutSeconds = 5;
   double timeoutSeconds = 15;
@@ -136,6 +150,7 @@ struct Settings {
   BuildIds ids;
   LinkSettings links;
   AdNetworkSettings adNetwork;
+  AdvertSettings adverts;
   WebSettings web;
 };
 
@@ -613,6 +628,9 @@ class Device {
   int ScreenHeight() const;
   float Dpi() const;
   static std::string_view PlatformName();
+  // The running app's package identifier (from the build settings).
+  const std::string& Package() const { return package_; }
+  void SetPackage(std::string package) { package_ = std::move(package); }
 
   // From the system's network interfaces, refreshed every few seconds by Poll, unless
   // overridden (`--offline`, the script's `network:` step; nullopt clears the override).
@@ -628,6 +646,7 @@ class Device {
 
  private:
   std::string id_;
+  std::string package_;
   NetworkReachability system_ = NetworkReachability::NotReachable;
   std::optional<bool> override_;
   double lastProbe_ = 0;

@@ -127,6 +127,19 @@ class Section {
       ctx_.Error(*node, Name(key) + " must be a number from " + Short(lo) + " to " + Short(hi));
   }
 
+  // A list of mappings, each read by `read`; an empty or absent list reads nothing.
+  template <class F>
+  void Items(const char* key, F&& read) {
+    const Node* node = Find(key, false);
+    if (!node || node->isNull()) return;
+    if (!node->isList()) {
+      ctx_.Error(*node, Name(key) + " must be a list");
+      return;
+    }
+    for (size_t i = 0; i < node->list.size(); ++i)
+      read(Section(ctx_, &node->list[i], Name(key) + "[" + std::to_string(i) + "]"));
+  }
+
   void Flag(const char* key, bool& out, bool required = true) {
     const Node* node = Scalar(key, required);
     if (!node) return;
@@ -194,7 +207,7 @@ void ReadIds(Section s, BuildIds& ids) {
   s.Text("AppID", ids.AppID);
   s.Text("InterstitialZoneID", ids.InterstitialZoneID);
   s.Text("ChartbostApp", ids.ChartbostApp);
-  s.Text("ChartboostSig", ids.ChartboostSig);
+  s.Secret("ChartboostSig", ids.ChartboostSig);
   s.Text("AmazonPropertyID", ids.AmazonPropertyID);
   s.Text("AAppName", ids.AAppName);
   s.Text("APackage", ids.APackage);
@@ -257,6 +270,16 @@ SettingsLoad LoadSettings(const std::filesystem::path& file, const std::filesyst
       net.Number("rewardAmount", s.adNetwork.rewardAmount, 0, 1e9);
       net.Text("paidCurrency", s.adNetwork.paidCurrency);
       net.Integer("paidValueMicros", s.adNetwork.paidValueMicros);
+    }
+    {
+      Section adverts = top.Child("adverts");
+      adverts.Flag("rewardedInPlaceOfInterstitial", s.adverts.rewardedInPlaceOfInterstitial);
+      adverts.Items("promotions", [&](Section item) {
+        PromotionItem p;
+        item.Text("picture", p.picture);
+        item.Text("link", p.link);
+        s.adverts.promotions.push_back(std::move(p));
+      });
     }
     {
       Section web = top.Child("web");

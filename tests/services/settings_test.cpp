@@ -46,7 +46,10 @@ TEST(SettingsTest, TheShippedFileLoadsWithDemoUnitsAndTheBuildIdentity) {
   EXPECT_EQ(ids.KeyPass, "");
   EXPECT_EQ(ids.KeyPath, dir.Path().string() + "/1Keystore/schoolday.keystore");
   EXPECT_EQ(ids.AKeyPath, dir.Path().string() + "/1Keystore/++++++.keystore");
-  EXPECT_EQ(loaded.settings.links.analyticsEndpoint, "https://www.google-analytics.com");
+  EXPECT_EQ(loaded.settings.links.analyticsEndpoint, "") << "nothing is sent unless configured";
+  EXPECT_EQ(ids.ChartboostSig, "") << "a credential comes from the environment only";
+  EXPECT_FALSE(loaded.settings.adverts.rewardedInPlaceOfInterstitial);
+  EXPECT_FALSE(loaded.settings.adverts.promotions.empty());
 }
 
 TEST(SettingsTest, TheSigningPasswordComesFromTheEnvironment) {
@@ -74,11 +77,19 @@ TEST(SettingsTest, BadContentIsReportedWithFileAndLine) {
        "KeyPass:", "settings.AddIds.KeyPass must name an environment variable"},
       {"failRate: 0.1}", "failRate: 1.5}",
        "banner:", "settings.adNetwork.banner.failRate must be a number from 0 to 1"},
+      {"ChartboostSig: !env SD_CHARTBOOST_SIG", "ChartboostSig: \"abc\"",
+       "ChartboostSig:", "settings.AddIds.ChartboostSig must name an environment variable"},
+      {"rewardedInPlaceOfInterstitial: false", "rewardedInPlaceOfInterstitial: 2",
+       "rewardedInPlaceOfInterstitial:", "must be true or false"},
       {"maxInFlight: 8", "maxInFlight: 0",
        "maxInFlight:", "settings.web.maxInFlight must be an integer from 1 to 1024"},
       {"allowHttp: false", "allowHttp: maybe",
        "allowHttp:", "settings.web.allowHttp must be true or false"},
-      {"links:\n  analyticsEndpoint: https://www.google-analytics.com\n"
+      {"links:\n  # Scheme and host of the analytics collection endpoint. Empty: each hit is "
+       "written as a line\n"
+       "  # of analytics-hits.jsonl in the data dir and nothing is sent. Otherwise https only "
+       "(plain\n"
+       "  # http is taken for the loopback address alone).\n  analyticsEndpoint: \"\"\n"
        "  playStoreUrl: https://play.google.com/store/apps/details\n"
        "  amazonStoreUrl: https://www.amazon.com/gp/mas/dl/android\n  privacyPolicyUrl: \"\"\n",
        "links: none\n", "links:", "settings.links must be a mapping"},

@@ -151,7 +151,9 @@ TEST_F(ActivityTest, CompletionPaysShowsThePanelAndReports) {
   EXPECT_EQ(google(),
             (std::vector<std::string>{"Breakfast Activity Start", "Breakfast Activity Completed",
                                       "Breakfast Activity Completed"}));
-  EXPECT_EQ(fb(), google());
+  EXPECT_EQ(fb(),
+            (std::vector<std::string>{"Breakfast_Activity_Start", "Breakfast_Activity_Completed",
+                                      "Breakfast_Activity_Completed"}));
   // Completion leaves the chapter running and the stored index alone.
   EXPECT_TRUE(Active("Activities/Breakfast"));
   EXPECT_EQ(Prefs::GetInt("Activity"), 1);
@@ -160,7 +162,7 @@ TEST_F(ActivityTest, CompletionPaysShowsThePanelAndReports) {
 TEST_F(ActivityTest, FailureOnlyFiresItsList) {
   RecordOutlets();
   StartDay(0, 10);
-  google().clear();
+  ForgetReports();
   chapter("WakeUp").ActivityFailed();
   EXPECT_EQ(Hits("Failed"), 1);
   EXPECT_EQ(Prefs::GetInt("Cash"), 10);

@@ -3,8 +3,9 @@
 // managers the start-up also calls) on "Managers", a HUD canvas
 // with the clock, two cash labels and the completion, alert, help and loading panels, and three
 // chapters under "Activities" (WakeUp, Breakfast, Mall). Every chapter's OnInit, OnComplete and
-// OnFailed lists hit the counters under "Probes". The store lives in a fresh folder per test and
-// the outlets record what reaches them.
+// OnFailed lists hit the counters under "Probes". The store and the services' data live in a
+// fresh folder per test; with the outlets (both trackers and the advert controller) in the day,
+// the screens reach the hit and event files and the adverts asked for reach the log.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -21,6 +22,7 @@
 #include "platform/render/render.h"
 #include "platform/store/store.h"
 #include "platform/ui/ui.h"
+#include "tests/game/ads/outlets.h"
 #include "tests/game/game_types.h"
 #include "tests/support/test_world.h"
 
@@ -56,8 +58,10 @@ inline std::string DefaultChapters() {
 
 inline std::string DayYaml(const std::string& chapters = DefaultChapters(), bool trackers = false) {
   const std::string trackersYaml =
-      trackers ? "  - name: Trackers\n    components: [{type: GoogleAnalytics}, {type: FB_Analytics}]\n"
-               : "";
+      trackers
+          ? "  - name: Trackers\n    components: [{type: GoogleAnalytics}, {type: FB_Analytics}]\n"
+            "  - name: Admob\n    components: [{type: AdmobScript}]\n"
+          : "";
   return R"(objects:
   - name: Managers
     components:
@@ -120,7 +124,8 @@ inline std::string DayYaml(const std::string& chapters = DefaultChapters(), bool
       - {name: Joystick}
       - {name: Ride, active: false}
       - {name: Fade, components: [{type: CanvasGroup, alpha: 0, blocksRaycasts: false}]}
-)" + trackersYaml + R"(  - name: Probes
+)" + trackersYaml +
+         R"(  - name: Probes
     children:
       - {name: Init, components: [{type: Counter}]}
       - {name: Complete, components: [{type: Counter}]}
@@ -137,17 +142,20 @@ class FlowTest : public ::testing::Test {
     dir_ = ::mkdtemp(pattern.data());
     store_ = Store::Open(dir_);
     Prefs::Install(store_.get());
-    AddsCalling::calls = {};
+    services_ = MakeServices(dir_);
     GameManager::count = 0;
   }
   ~FlowTest() override {
     world_.reset();
+    poller_.reset();
+    services_.reset();
     Prefs::Install(nullptr);
     store_.reset();
     std::filesystem::remove_all(dir_);
   }
 
-  // Puts both trackers into the day, so every screen report is recorded.
+  // Puts both trackers and the advert controller into the day, so every screen report and
+  // advert request reaches them.
   void RecordOutlets() { trackers_ = true; }
 
   // Loads the day with the given stored values and runs its first frame (the start-up).
@@ -159,11 +167,15 @@ class FlowTest : public ::testing::Test {
   }
   void LoadDay(const std::string& chapters = DefaultChapters()) {
     world_.reset();  // one engine at a time
+    poller_.reset();
     world_ = std::make_unique<sd::test::TestWorld>(RegisterTestTypes);
+    poller_ = std::make_unique<ServicesPoller>(*services_, world_->engine());
+    world_->engine().AddSystem(poller_.get());
     ASSERT_TRUE(world_->LoadScene(DayYaml(chapters, trackers_), "GamePlay")) << Errors();
   }
 
   sd::test::TestWorld& world() { return *world_; }
+  Services& services() { return *services_; }
   std::string Label(std::string_view path) { return world().Get<Text>(path).text; }
   bool Active(std::string_view path) { return world().Get(path).activeSelf(); }
   int Hits(std::string_view probe) {
@@ -182,17 +194,23 @@ class FlowTest : public ::testing::Test {
     return world().Get<Activity>("Activities/" + std::string(name));
   }
 
-  // The screens each tracker received (empty without trackers).
-  std::vector<std::string>& google() {
-    static std::vector<std::string> none;
-    return GoogleAnalytics::instance ? GoogleAnalytics::instance->screens : none = {};
+  // The screens each back end received since the last ForgetReports (none without trackers):
+  // the game's tracker's hit titles, the analytics log's event names.
+  std::vector<std::string> google() const {
+    auto all = HitScreens(dir_);
+    return {all.begin() + std::min(all.size(), googleSeen_), all.end()};
   }
-  std::vector<std::string>& fb() {
-    static std::vector<std::string> none;
-    return FB_Analytics::instance ? FB_Analytics::instance->screens : none = {};
+  std::vector<std::string> fb() const {
+    auto all = EventNames(dir_);
+    return {all.begin() + std::min(all.size(), fbSeen_), all.end()};
   }
-  int interstitials() const { return AddsCalling::calls.Show_Ads; }
-  int rewarded() const { return AddsCalling::calls.Show_Rewarded_Ads; }
+  void ForgetReports() {
+    googleSeen_ = HitScreens(dir_).size();
+    fbSeen_ = EventNames(dir_).size();
+  }
+  // Adverts asked of the controller (shown or not, by what had loaded).
+  int interstitials() const { return InterstitialsAsked(world_->log()); }
+  int rewarded() const { return RewardedAsked(world_->log()); }
   bool trackers_ = false;
 
  protected:
@@ -201,6 +219,9 @@ class FlowTest : public ::testing::Test {
  private:
   std::filesystem::path dir_;
   std::unique_ptr<Store> store_;
+  std::unique_ptr<Services> services_;
+  std::unique_ptr<ServicesPoller> poller_;
+  size_t googleSeen_ = 0, fbSeen_ = 0;
 };
 
 }  // namespace sd::game::test

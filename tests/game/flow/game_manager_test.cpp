@@ -18,13 +18,12 @@ bool Near(Quat a, Quat b) {
 TEST_F(GameManagerTest, SkipCompletesTheChapterThenReportsItDirectly) {
   RecordOutlets();
   StartDay(2, 0);
-  google().clear();
-  fb().clear();
+  ForgetReports();
   game().skip();
   EXPECT_EQ(Prefs::GetInt("Cash"), 300);
   EXPECT_TRUE(Active("Canvas/Complete"));
   EXPECT_EQ(google(), (std::vector<std::string>{"Mall Activity Completed", "Skipped Level # 2"}));
-  EXPECT_EQ(fb(), google());
+  EXPECT_EQ(fb(), (std::vector<std::string>{"Mall_Activity_Completed", "Skipped_Level___2"}));
   EXPECT_FALSE(world().log().Contains("Skipped Level # 2"));  // not through the debug log
 }
 
@@ -60,6 +59,7 @@ TEST_F(GameManagerTest, AnalyticsFailureIsLoggedAndSwallowed) {
     if (c.fb) world().engine().CreateObject("FB").AddComponent<FB_Analytics>();
     world().Step();
     world().log().Clear();
+    ForgetReports();
     game().GoogleAnalytic("Somewhere");
     std::vector<std::string> expected{"Somewhere"};
     if (c.error) expected.push_back("Analytic Error");
@@ -68,25 +68,30 @@ TEST_F(GameManagerTest, AnalyticsFailureIsLoggedAndSwallowed) {
   }
 }
 
-TEST_F(GameManagerTest, AdvertRequestsReachTheEntryPointsAndLog) {
+// Each request logs its text, then reaches the controller through its entry point: a loaded
+// advert of its kind is shown at once.
+TEST_F(GameManagerTest, AdvertRequestsReachTheControllerAndLog) {
   struct Case {
     void (GameManager::*request)();
     const char* before;
-    int AddsCalling::Calls::*counter;
+    const char* shown;
   };
   const Case cases[] = {
-      {&GameManager::PauseAdds, "PauseAddsCalled", &AddsCalling::Calls::Show_Ads},
-      {&GameManager::LevelCompletedAds, "LevelCompletedAdsCalled", &AddsCalling::Calls::Show_Ads},
-      {&GameManager::RewardedAds, "RewardedVideoCalled", &AddsCalling::Calls::Show_Rewarded_Ads},
+      {&GameManager::PauseAdds, "PauseAddsCalled", "Ads: interstitial shown"},
+      {&GameManager::LevelCompletedAds, "LevelCompletedAdsCalled", "Ads: interstitial shown"},
+      {&GameManager::RewardedAds, "RewardedVideoCalled", "Ads: rewarded video shown"},
   };
+  RecordOutlets();
   StartDay();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
-    AddsCalling::calls = {};
+    world().Step(30);  // the replacements of earlier shows load; the last show closes
+    if (Services::Current()->GetAds().IsFullScreenAdShowing())
+      Services::Current()->GetAds().CloseFullScreenAd();
+    world().Step(2);
     world().log().Clear();
     (game().*c.request)();
-    EXPECT_EQ(AddsCalling::calls.*c.counter, 1);
-    EXPECT_EQ(world().log().Texts(), std::vector<std::string>{c.before});
+    EXPECT_EQ(world().log().Texts(), (std::vector<std::string>{c.before, c.shown}));
   }
 }
 

@@ -175,28 +175,11 @@ TEST_F(UIManagerTest, DriveSwapsWalkingAndRidingControls) {
   EXPECT_FALSE(Active("Canvas/Ride"));
 }
 
-// The device's connection, through the platform services.
+// The device's connection, through the platform services of the fixture.
 class ConnectionTest : public FlowTest {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "sd-flow-services-XXXXXX").string();
-    servicesDir_ = ::mkdtemp(pattern.data());
-    ServicesConfig config;
-    config.dataDir = servicesDir_;
-    config.headless = true;
-    config.networkOverride = true;
-    services_ = std::make_unique<Services>(Settings{}, config);
-  }
-  void TearDown() override {
-    services_.reset();
-    std::filesystem::remove_all(servicesDir_);
-  }
-  void SetOnline(bool online) { services_->GetDevice().SetNetworkOverride(online); }
-
- private:
-  std::filesystem::path servicesDir_;
-  std::unique_ptr<Services> services_;
+  void SetUp() override { SetOnline(true); }
+  void SetOnline(bool online) { services().GetDevice().SetNetworkOverride(online); }
 };
 
 TEST_F(ConnectionTest, LosingTheNetworkLoadsSplashOnce) {
