@@ -85,6 +85,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     return code == 0 ? 0 : 2;
   }
   o.check = check->parsed();
+  // These win over the player's stored settings for this run only.
+  o.windowModeGiven = windowed || o.fullscreen;
+  o.fpsGiven = app.count("--fps") > 0;
+  o.screenGiven = !screen.empty();
   if (!screen.empty()) {
     int w = 0, h = 0;
     char x = 0, extra = 0;

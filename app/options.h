@@ -28,6 +28,10 @@ struct Options {
   std::filesystem::path screenshot;
   bool fullscreen = false;
   int fps = 60;
+  // Given on the command line (so the stored settings and window size do not apply this run).
+  bool windowModeGiven = false;
+  bool fpsGiven = false;
+  bool screenGiven = false;
   std::string notification;      // custom data of a notification that opened the app
   std::optional<uint64_t> seed;  // none: 1 headless, a fresh one on the desktop
   std::string platform;          // "phone", "desktop", or empty: phone headless, else desktop

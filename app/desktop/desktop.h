@@ -3,7 +3,8 @@
 // Owns: the window and its OpenGL 3.3 context (shaders kept within OpenGL ES 3.0), the frame
 // clock and frame-rate cap, the 3D renderer, the canvases and overlays drawn with Dear ImGui's
 // draw lists, mouse / touch / keyboard fed to platform/input, sound through SDL audio, the
-// Escape pause overlay, the F1 inspector and --screenshot.
+// F1 inspector, full screen (F11, Alt+Enter), the window's remembered size and place, and
+// --screenshot. Escape reaches the game, whose pause panel answers it.
 // Depends on: core, reflect, store, services and, when this build has them (SD_DESKTOP_HAS_*),
 // input, ui, render, audio and animation; SDL2, libepoxy, Dear ImGui, stb, the DejaVu font.
 // In the frame: BeginFrame, before the engine's frame, pumps the window's events into the
@@ -21,9 +22,15 @@
 
 namespace sd::desktop {
 
-// The stored key of the pause overlay's sound switch (1: sound off). The game's own keys never
-// start with "desktop.".
-inline constexpr const char* kSoundOffKey = "desktop.soundOff";
+// The player's display settings, written by the game's settings panel and by F11 / Alt+Enter
+// (frame-rate cap 30 or 60, full screen 0 or 1), and the window's size and place, which this
+// frontend keeps. --fps and --windowed / --fullscreen win for their run and store nothing.
+inline constexpr const char* kFrameRateKey = "SettingFrameRate";
+inline constexpr const char* kFullScreenKey = "SettingFullScreen";
+inline constexpr const char* kWindowXKey = "WindowX";
+inline constexpr const char* kWindowYKey = "WindowY";
+inline constexpr const char* kWindowWidthKey = "WindowWidth";
+inline constexpr const char* kWindowHeightKey = "WindowHeight";
 
 struct FrameStats {
   int objects = 0;    // active objects the renderer visited
@@ -41,8 +48,8 @@ class DesktopBackend final : public app::Backend {
   std::optional<double> BeginFrame() override;
   void EndFrame() override;
   void Close() override;
-  // Key steps become window events (so Escape opens the pause menu and F1 the inspector, as
-  // for a player); the runner plays every other step.
+  // Key steps become window events (so F1 opens the inspector and Escape reaches the game's
+  // pause, as for a player); the runner plays every other step.
   bool PlayStep(const app::Step& step, std::string* error) override;
   bool headless() const override { return false; }
 
@@ -60,10 +67,8 @@ class DesktopBackend final : public app::Backend {
   bool injecting() const;
   void SetInspectorOpen(bool open);
   bool inspectorOpen() const;
-  bool pauseOpen() const;
-  bool soundOn() const;
-  // The pause overlay's sound switch; remembered in the store.
-  void SetSoundOn(bool on);
+  bool fullScreen() const;
+  int frameRateCap() const;
   bool soundDeviceOpen() const;
   FrameStats frameStats() const;
   // The texts of the canvases the last frame drew, in drawing order.

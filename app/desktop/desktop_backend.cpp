@@ -109,10 +109,8 @@ struct DesktopBackend::Impl {
   long frames = 0;
   int fps = 60;
   bool quit = false;
-  bool paused = false;  // the pause overlay is open
-  double held = 0;      // seconds spent under the pause overlay, when game time stands still
+  bool fullscreen = false;
   bool inspectorOpen = false;
-  bool soundOn = true;
   bool covered = false;  // an advert or dialog covers the game
   bool minimised = false;
   bool capture = false;
@@ -170,7 +168,9 @@ struct DesktopBackend::Impl {
     services = &context.services;
     registry = &context.registry;
     options = &context.options;
-    fps = options->fps;
+    // The command line wins for its run; otherwise the player's stored settings apply.
+    fps = options->fpsGiven ? options->fps : StoredFrameRate();
+    fullscreen = options->windowModeGiven ? options->fullscreen : StoredFullScreen();
     capture = capture || !options->screenshot.empty();
 
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // the frontend makes finger 0 itself
@@ -182,8 +182,10 @@ struct DesktopBackend::Impl {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 
     int w = std::max(options->screenWidth, 1), h = std::max(options->screenHeight, 1);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    RememberedWindow(w, h, x, y);
     SDL_Rect usable;
-    if (!options->fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
+    if (!fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
         usable.h > 0 && (w > usable.w || h > usable.h)) {
       // Too large for this display: the same shape, as large as fits.
       const double k = std::min(double(usable.w) / w, double(usable.h) / h);
@@ -191,9 +193,8 @@ struct DesktopBackend::Impl {
       h = std::max(1, int(h * k));
     }
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN;
-    if (options->fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window =
-        SDL_CreateWindow("School Day", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window = SDL_CreateWindow("School Day", x, y, w, h, flags);
     if (!window) {
       Log::Error("desktop: cannot open a window: {}", SDL_GetError());
       return false;
@@ -249,7 +250,6 @@ struct DesktopBackend::Impl {
 #endif
     UpdateSize();
 
-    soundOn = Prefs::GetInt(kSoundOffKey) == 0;
 #ifdef SD_DESKTOP_HAS_AUDIO
     sound.Open(&EnsureSystem<AudioSystem>(*engine, ownedSystems)->mixer());
 #endif
@@ -258,7 +258,76 @@ struct DesktopBackend::Impl {
     return true;
   }
 
+  // ---- display settings ----
+
+  static int StoredFrameRate() {
+    return Prefs::GetInt(kFrameRateKey) == 30 ? 30 : 60;
+  }
+  static bool StoredFullScreen() {
+    return Prefs::GetInt(kFullScreenKey) == 1;
+  }
+
+  // The window's last size and place, unless --screen names the size. A place no display
+  // shows any more (a monitor unplugged) is not used.
+  void RememberedWindow(int& w, int& h, int& x, int& y) const {
+    if (options->screenGiven || !Prefs::HasKey(kWindowWidthKey) || !Prefs::HasKey(kWindowHeightKey))
+      return;
+    const int sw = Prefs::GetInt(kWindowWidthKey), sh = Prefs::GetInt(kWindowHeightKey);
+    if (sw < 160 || sh < 120 || sw > 16384 || sh > 16384) return;
+    w = sw;
+    h = sh;
+    if (!Prefs::HasKey(kWindowXKey) || !Prefs::HasKey(kWindowYKey)) return;
+    const SDL_Rect place{Prefs::GetInt(kWindowXKey), Prefs::GetInt(kWindowYKey), sw, sh};
+    for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+      SDL_Rect bounds, overlap;
+      if (SDL_GetDisplayBounds(d, &bounds) == 0 && SDL_IntersectRect(&place, &bounds, &overlap) &&
+          overlap.w >= 100 && overlap.h >= 50) {
+        x = place.x;
+        y = place.y;
+        return;
+      }
+    }
+  }
+
+  void RememberWindow() {
+    if (!window || fullscreen) return;
+    if (SDL_GetWindowFlags(window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    Prefs::SetInt(kWindowXKey, x);
+    Prefs::SetInt(kWindowYKey, y);
+    Prefs::SetInt(kWindowWidthKey, w);
+    Prefs::SetInt(kWindowHeightKey, h);
+  }
+
+  // F11 and Alt+Enter: stored as the player's setting, unless the command line chose the
+  // window mode for this run.
+  void ToggleFullScreen() {
+    if (options->windowModeGiven)
+      fullscreen = !fullscreen;
+    else
+      Prefs::SetInt(kFullScreenKey, StoredFullScreen() ? 0 : 1);
+    ApplyDisplaySettings();
+  }
+
+  // The settings panel changes the stored values at any time; they apply from the next frame.
+  void ApplyDisplaySettings() {
+    if (!options->fpsGiven) fps = StoredFrameRate();
+    const bool wanted = options->windowModeGiven ? fullscreen : StoredFullScreen();
+    const bool now = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                     SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (wanted != now) {
+      if (!now) RememberWindow();  // the size to come back to
+      if (SDL_SetWindowFullscreen(window, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        Log::Warning("desktop: cannot switch full screen: {}", SDL_GetError());
+    }
+    fullscreen = wanted;
+  }
+
   void Shutdown() {
+    RememberWindow();
     sound.Close();
     if (painter) painter->RemoveMeasure();
     if (gl && window) SDL_GL_MakeCurrent(window, gl);
@@ -322,10 +391,10 @@ struct DesktopBackend::Impl {
     }
   }
 
-  // Whether the game takes pointer input now: not under the pause overlay, an advert or a
-  // dialog, nor over a developer window.
+  // Whether the game takes pointer input now: not under an advert or a dialog, nor over a
+  // developer window.
   bool GameTakesPointer() const {
-    return !paused && !covered && !ImGui::GetIO().WantCaptureMouse;
+    return !covered && !ImGui::GetIO().WantCaptureMouse;
   }
 
   void Event(const SDL_Event& e) {
@@ -338,8 +407,9 @@ struct DesktopBackend::Impl {
         WindowEvent(e.window);
         return;
       case SDL_KEYDOWN:
-        if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
-          if (!e.key.repeat) paused = !paused;
+        if (e.key.keysym.scancode == SDL_SCANCODE_F11 ||
+            (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT))) {
+          if (!e.key.repeat) ToggleFullScreen();
           return;
         }
         if (e.key.keysym.scancode == SDL_SCANCODE_F1) {
@@ -353,7 +423,7 @@ struct DesktopBackend::Impl {
         const KeyCode key = KeyFromScancode(e.key.keysym.scancode);
         const bool down = e.type == SDL_KEYDOWN;
         // Keys typed into a developer window stay there; releases always reach the game.
-        if (key != KeyCode::None && (!down || !ImGui::GetIO().WantCaptureKeyboard) && !paused)
+        if (key != KeyCode::None && (!down || !ImGui::GetIO().WantCaptureKeyboard))
           input->FeedKey(key, down);
         else if (key != KeyCode::None && !down)
           input->FeedKey(key, false);
@@ -362,7 +432,7 @@ struct DesktopBackend::Impl {
       }
       case SDL_TEXTINPUT:
 #ifdef SD_DESKTOP_HAS_INPUT
-        if (!paused && !ImGui::GetIO().WantCaptureKeyboard) input->FeedText(e.text.text);
+        if (!ImGui::GetIO().WantCaptureKeyboard) input->FeedText(e.text.text);
 #endif
         return;
       default:
@@ -565,6 +635,7 @@ struct DesktopBackend::Impl {
 
   std::optional<double> BeginFrame() {
     if (!opened || quit || services->GetDevice().QuitRequested()) return std::nullopt;
+    ApplyDisplaySettings();
     if (fps > 0 && frames > 0) {
       // Hold the frame rate: sleep most of the wait, then spin the last millisecond.
       const double due = last + 1.0 / fps;
@@ -582,14 +653,7 @@ struct DesktopBackend::Impl {
     if (!options->screenshot.empty() && !options->frames && !options->seconds &&
         now - started > kScreenshotSeconds)
       return std::nullopt;
-    if (paused) {
-      // The world holds still under the pause overlay, but a run given a length still ends:
-      // the time held counts towards it.
-      held += dt;
-      dt = 0;
-    }
-    if (options->seconds && engine->unscaledTime() + held >= *options->seconds - 1e-9)
-      return std::nullopt;
+    if (options->seconds && engine->unscaledTime() >= *options->seconds - 1e-9) return std::nullopt;
     ++frames;
     return dt;
   }
@@ -605,27 +669,12 @@ struct DesktopBackend::Impl {
     ImGui::NewFrame();
     painter->Paint(ui, *ImGui::GetBackgroundDrawList(), now());
     covered = DrawServiceOverlays(*services, width, height);
-    if (paused) {
-      switch (DrawPauseOverlay(soundOn, width, height)) {
-        case PauseAction::Resume:
-          paused = false;
-          break;
-        case PauseAction::ToggleSound:
-          SetSoundOn(!soundOn);
-          break;
-        case PauseAction::Quit:
-          quit = true;
-          break;
-        case PauseAction::None:
-          break;
-      }
-    }
     if (inspectorOpen) inspector.Draw(*engine, *registry, width, height);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 
 #ifdef SD_DESKTOP_HAS_AUDIO
-    sound.SetGain(soundOn && !paused ? std::clamp(AudioListener::volume, 0.f, 1.f) : 0.f);
+    sound.SetGain(std::clamp(AudioListener::volume, 0.f, 1.f));
 #endif
     if (capture) Capture();
     SDL_GL_SwapWindow(window);
@@ -633,11 +682,6 @@ struct DesktopBackend::Impl {
 
   double now() const {
     return Now() - started;
-  }
-
-  void SetSoundOn(bool on) {
-    soundOn = on;
-    Prefs::SetInt(kSoundOffKey, on ? 0 : 1);
   }
 
   void Capture() {
@@ -703,14 +747,11 @@ void DesktopBackend::SetInspectorOpen(bool open) {
 bool DesktopBackend::inspectorOpen() const {
   return impl_->inspectorOpen;
 }
-bool DesktopBackend::pauseOpen() const {
-  return impl_->paused;
+bool DesktopBackend::fullScreen() const {
+  return impl_->fullscreen;
 }
-bool DesktopBackend::soundOn() const {
-  return impl_->soundOn;
-}
-void DesktopBackend::SetSoundOn(bool on) {
-  impl_->SetSoundOn(on);
+int DesktopBackend::frameRateCap() const {
+  return impl_->fps;
 }
 bool DesktopBackend::soundDeviceOpen() const {
   return impl_->sound.open();

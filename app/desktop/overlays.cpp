@@ -132,22 +132,4 @@ bool DrawServiceOverlays(Services& services, int width, int height) {
   return covered;
 }
 
-PauseAction DrawPauseOverlay(bool soundOn, int width, int height) {
-  ImGui::GetBackgroundDrawList()->AddRectFilled({0, 0}, {float(width), float(height)},
-                                                IM_COL32(0, 0, 0, 140));
-  ImGui::SetNextWindowPos({float(width) * 0.5f, float(height) * 0.5f}, ImGuiCond_Always,
-                          {0.5f, 0.5f});
-  ImGui::Begin("Paused", nullptr,
-               ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove |
-                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
-  PauseAction action = PauseAction::None;
-  const ImVec2 button{200, 0};
-  if (ImGui::Button("Resume", button)) action = PauseAction::Resume;
-  if (ImGui::Button(soundOn ? "Sound: on" : "Sound: off", button))
-    action = PauseAction::ToggleSound;
-  if (ImGui::Button("Quit", button)) action = PauseAction::Quit;
-  ImGui::End();
-  return action;
-}
-
 }  // namespace sd::desktop

@@ -223,23 +223,18 @@ TEST(FrontendInput, WindowStateBecomesPauseAndFocus) {
   EXPECT_TRUE(f.w.services->GetApplication().IsFocused());
 }
 
-TEST(FrontendInput, EscapeHoldsTheGameUnderThePauseOverlay) {
+// Escape is the game's own key now (its pause panel answers it): the frontend holds nothing.
+TEST(FrontendInput, EscapeReachesTheGame) {
   InputFixture f;
   SD_REQUIRE_DISPLAY(f.w);
   ASSERT_TRUE(f.w.Frames(2));
-  f.Inject("- frame: 0\n  key: {Escape: press}\n");
-  ASSERT_TRUE(f.w.Frames(3));
-  ASSERT_TRUE(f.w.desktop->pauseOpen());
   const double time = f.w.engine->unscaledTime();
-  f.Inject("- frame: 0\n  key: {W: down}\n- frame: 0\n  tap: [373, 360]\n");
-  ASSERT_TRUE(f.w.RunFor(0.3));
-  EXPECT_EQ(f.w.engine->unscaledTime(), time) << "no time passes while paused";
-  EXPECT_FALSE(Input::GetKey(KeyCode::W));
-  EXPECT_EQ(f.playClicks, 0);
-  f.Inject("- frame: 0\n  key: {Escape: press}\n");
+  f.Inject("- frame: 0\n  key: {Escape: down}\n");
   ASSERT_TRUE(f.w.Frames(3));
-  EXPECT_FALSE(f.w.desktop->pauseOpen());
+  EXPECT_TRUE(Input::GetKey(KeyCode::Escape));
   EXPECT_GT(f.w.engine->unscaledTime(), time);
+  f.Inject("- frame: 0\n  key: {Escape: up}\n");
+  ASSERT_TRUE(f.w.Frames(3));
 }
 
 TEST(FrontendInput, OpenDialogTakesThePressesAndCoversTheGame) {
@@ -260,19 +255,60 @@ TEST(FrontendInput, OpenDialogTakesThePressesAndCoversTheGame) {
   EXPECT_EQ(f.playClicks, 1) << "the game takes presses again once the dialog is answered";
 }
 
-// ---- sound ----
+// ---- display settings ----
 
-TEST(FrontendSound, SoundSwitchIsRememberedAcrossRuns) {
+void PressKey(SDL_Scancode key, Uint16 mod = KMOD_NONE) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = key;
+  e.key.keysym.mod = mod;
+  SDL_PushEvent(&e);
+  e.type = SDL_KEYUP;
+  SDL_PushEvent(&e);
+}
+
+// F11 and Alt+Enter toggle full screen and store it, the stored frame-rate cap and window size
+// apply at the next launch, and the command line wins for its run without storing anything.
+TEST(FrontendDisplay, SettingsAndWindowAreRememberedAcrossRunsUnlessTheCommandLineSays) {
   FrontendWorld w;
+  w.options.fps = 60;
+  Prefs::SetInt(desktop::kWindowWidthKey, 800);
+  Prefs::SetInt(desktop::kWindowHeightKey, 600);
+  Prefs::SetInt(desktop::kFrameRateKey, 30);
   SD_REQUIRE_DISPLAY(w);
-  EXPECT_TRUE(w.desktop->soundOn());
-  EXPECT_TRUE(w.desktop->soundDeviceOpen());
-  w.desktop->SetSoundOn(false);
-  EXPECT_EQ(Prefs::GetInt(desktop::kSoundOffKey), 1);
+  EXPECT_EQ(w.desktop->width(), 800);
+  EXPECT_EQ(w.desktop->frameRateCap(), 30);
+  EXPECT_FALSE(w.desktop->fullScreen());
+  PressKey(SDL_SCANCODE_F11);
+  ASSERT_TRUE(w.Frames(2));
+  EXPECT_TRUE(w.desktop->fullScreen());
+  EXPECT_EQ(Prefs::GetInt(desktop::kFullScreenKey), 1);
+  PressKey(SDL_SCANCODE_RETURN, KMOD_LALT);
+  ASSERT_TRUE(w.Frames(2));
+  EXPECT_FALSE(w.desktop->fullScreen());
+  EXPECT_EQ(Prefs::GetInt(desktop::kFullScreenKey), 0);
+  Prefs::SetInt(desktop::kFrameRateKey, 60);  // as the settings panel writes it
+  ASSERT_TRUE(w.Frames(1));
+  EXPECT_EQ(w.desktop->frameRateCap(), 60);
+
   w.backend->Close();
   w.backend.reset();
+  Prefs::SetInt(desktop::kFullScreenKey, 1);
+  Prefs::SetInt(desktop::kFrameRateKey, 30);
+  w.options.windowModeGiven = true;  // --windowed --fps 60 --screen 1280x720
+  w.options.fullscreen = false;
+  w.options.fpsGiven = true;
+  w.options.screenGiven = true;
   ASSERT_TRUE(w.Open());
-  EXPECT_FALSE(w.desktop->soundOn());
+  ASSERT_TRUE(w.Frames(1));
+  EXPECT_FALSE(w.desktop->fullScreen());
+  EXPECT_EQ(w.desktop->frameRateCap(), 60);
+  EXPECT_EQ(w.desktop->width(), 1280);
+  PressKey(SDL_SCANCODE_F11);
+  ASSERT_TRUE(w.Frames(2));
+  EXPECT_TRUE(w.desktop->fullScreen());  // for this run only
+  EXPECT_EQ(Prefs::GetInt(desktop::kFullScreenKey), 1);
+  EXPECT_EQ(Prefs::GetInt(desktop::kFrameRateKey), 30);
 }
 
 // ---- the game in a desktop run ----
@@ -388,7 +424,7 @@ TEST(FrontendGame, ScriptKeysActAsThePlayersKeysAndPausedRunsEnd) {
     std::optional<long> frames;
     std::optional<double> seconds;
     bool screenshot;
-    bool paused, inspector;
+    bool paused, inspector;  // paused: the game's pause panel stopped game time
   };
   const Case cases[] = {
       {"Escape, then --seconds", "- {at: 0.2, key: {Escape: press}}", {}, 1.5, false, true, false},
@@ -411,6 +447,7 @@ TEST(FrontendGame, ScriptKeysActAsThePlayersKeysAndPausedRunsEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    sd::Time::SetTimeScale(1);
     GameRun run;
     run.options.frames = c.frames;
     run.options.seconds = c.seconds;
@@ -418,7 +455,7 @@ TEST(FrontendGame, ScriptKeysActAsThePlayersKeysAndPausedRunsEnd) {
     const int status = run.Run(c.script);
     SD_REQUIRE_RUN(status);
     EXPECT_EQ(status, 0) << run.output;
-    EXPECT_EQ(run.desktop->pauseOpen(), c.paused);
+    EXPECT_EQ(sd::Time::timeScale() == 0, c.paused);
     EXPECT_EQ(run.desktop->inspectorOpen(), c.inspector);
     if (c.screenshot) {
       EXPECT_TRUE(std::filesystem::exists(run.options.screenshot));
