@@ -89,6 +89,21 @@ TEST_F(TimeOfDayTest, SetTimeAppliesTheWholeRecordAndTheLastOneWins) {
   EXPECT_FLOAT_EQ(Assets::Load<Material>("materials/sky.yaml")->GetFloat("_Exposure"), 2.f);
 }
 
+// The change lasts until the scene is loaded again: the reloaded scene has its own sky and
+// light as its file gives them.
+TEST_F(TimeOfDayTest, AReloadRestoresTheScenesOwnSkyAndLight) {
+  Write("assets/data/time/night.yaml", "Lightintensity: 0.2\nExposure: 0.3\n");
+  ASSERT_TRUE(Load("{target: Managers, call: TimeManager.SetTime, arg: data/time/night.yaml}"));
+  w->Step();
+  Click();
+  ASSERT_FLOAT_EQ(RenderSettings::skyboxMaterial().GetFloat("_Exposure"), 0.3f);
+  w->engine().LoadScene("Test");
+  w->Step(2);
+  EXPECT_FLOAT_EQ(RenderSettings::skyboxMaterial().GetFloat("_Exposure"), 2.f);
+  EXPECT_FLOAT_EQ(RenderSettings::skyboxMaterial().GetFloat("_AtmosphereThickness"), 3.f);
+  EXPECT_FLOAT_EQ(sun().intensity, 1.f);
+}
+
 // Without a light nothing changes, not even the sky; a broken record is a problem of the scene
 // that names it, reported at the record's own line.
 TEST_F(TimeOfDayTest, NoLightOrABrokenRecordChangesNothing) {
