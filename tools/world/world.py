@@ -160,6 +160,13 @@ class Place:
         return path
 
 
+def spin_blades(fan):
+    """A ceiling fan whose blades turn about the vertical."""
+    blades = next(child for child in fan["children"] if child["name"] == "Blades")
+    blades["components"].append({"type": "Fan", "speed": 220, "y": True})
+    return fan
+
+
 def value(v):
     if isinstance(v, bool):
         return "true" if v else "false"
@@ -300,7 +307,7 @@ the ground.""")
     for r in range(3):
         for c in range(4):
             p.prop("Classroom", "Desk %d" % (r * 4 + c + 1), "school_desk", [cx - 4.5 + c * 3, 0, 22.8 + r * 2.2])
-    p.prop("Classroom", "Fan", "ceiling_fan", [cx, WALL_H, 26], collider=False)
+    spin_blades(p.prop("Classroom", "Fan", "ceiling_fan", [cx, WALL_H, 26], collider=False))
     p.marker("Classroom", "Front", [cx, 0, 28.4], yaw=180)
     # Computer lab: computers on desks along the walls.
     lx = x0 + 20
@@ -318,7 +325,7 @@ the ground.""")
         p.prop("Cafeteria", "Table %d" % (i + 1), "table", [x, 0, z])
         p.prop("Cafeteria", "Chair %d" % (i + 1), "chair", [x, 0, z - 1.0], collider=False)
         p.marker("Cafeteria", "Seat %d" % (i + 1), [x, 0, z - 1.0], yaw=0)
-    p.prop("Cafeteria", "Fan", "ceiling_fan", [fx, WALL_H, 26], collider=False)
+    spin_blades(p.prop("Cafeteria", "Fan", "ceiling_fan", [fx, WALL_H, 26], collider=False))
     # Spots on the ground.
     p.marker("Spots", "Gate Inside", [gate, 0, -2], yaw=0)
     p.marker("Spots", "Assembly", [x0 + 20, 0, 10], yaw=0)
