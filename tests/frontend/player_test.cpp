@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "game/player/camera_wall_protector.h"
@@ -42,10 +43,19 @@ TEST(FrontendPlayer, HoldingWWalksTheTeacherAndTheFollowingViewChanges) {
   SD_REQUIRE_DISPLAY(w);
   w.engine->AddSystem(&physics);
   w.engine->AddSystem(&animation);
-  namespace fs = std::filesystem;
-  fs::create_directories(w.dir / "assets/animators");
-  fs::copy_file(fs::path(SD_SOURCE_CONTENT_DIR) / "assets/animators/teacher.yaml",
-                w.dir / "assets/animators/teacher.yaml");
+  // Her locomotion as the player's controller has it, without the model's clips: the test is
+  // about the keys reaching her, not about her looks.
+  std::filesystem::create_directories(w.dir / "assets/animators");
+  std::ofstream(w.dir / "assets/animators/walker.yaml") << R"(parameters:
+  Forward: float
+  Turn: float
+  Crouch: bool
+  OnGround: {type: bool, default: true}
+  Jump: float
+  JumpLeg: float
+states:
+  - {name: Grounded, length: 1.0, velocity: [0, 0, 1.6], velocityScale: Forward}
+)";
 
   w.MakeBox("Ground", {0, -0.5f, 5}, {30, 1, 30}, {0.3f, 0.6f, 0.3f, 1})
       .AddComponent<BoxCollider>();
@@ -62,7 +72,7 @@ TEST(FrontendPlayer, HoldingWWalksTheTeacherAndTheFollowingViewChanges) {
   capsule.SetCenter({0, 0.9f, 0});
   capsule.SetRadius(0.3f);
   capsule.SetHeight(1.8f);
-  teacher.AddComponent<Animator>().SetControllerPath({"animators/teacher.yaml"});
+  teacher.AddComponent<Animator>().SetControllerPath({"animators/walker.yaml"});
   teacher.AddComponent<game::PlayerMovement>();
   teacher.AddComponent<game::PlayerInput>();
   w.MakeBox("Figure", {0, 0.9f, 0}, {0.5f, 1.8f, 0.4f}, {0.2f, 0.3f, 0.8f, 1})
