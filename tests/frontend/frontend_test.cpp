@@ -323,6 +323,9 @@ struct GameRun {
   std::unique_ptr<app::Runner> runner;  // keeps the backend alive for the checks after a run
   desktop::DesktopBackend* desktop = nullptr;
   std::string output;
+  std::FILE* out = nullptr;
+  char* buffer = nullptr;
+  size_t size = 0;
 
   GameRun() {
     dir = std::filesystem::temp_directory_path() /
@@ -342,6 +345,9 @@ struct GameRun {
   }
   ~GameRun() {
     runner.reset();
+    // The runner's log sink writes here until the runner is gone (objects log as they go).
+    if (out) std::fclose(out);
+    std::free(buffer);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
   }
@@ -358,16 +364,13 @@ struct GameRun {
         options, registry, app::ContentSources{content.get(), content.get(), content->sceneNames()},
         Read(script));
     runner->SetBackend(std::move(backend));
-    char* buffer = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&buffer, &size);
+    out = open_memstream(&buffer, &size);
     runner->SetOutput(out);
     alarm(120);  // a run that never ends fails here rather than at the test's time limit
     const int status = runner->Run();
     alarm(0);
-    std::fclose(out);
+    std::fflush(out);
     output.assign(buffer, size);
-    std::free(buffer);
     return status;
   }
 
@@ -394,9 +397,12 @@ struct GameRun {
 TEST(FrontendGame, NextOnTheCompletionPanelDrawsTheNextChapter) {
   GameRun run;
   run.options.seconds = 3.2;
+  // Each chapter's opening cutscene is skipped first: it hides the HUD.
   const int status = run.Run("", R"(
+- {at: 0.3, click: "Cutscenes/Canvas/Skip"}
 - {at: 0.5, click: "HUD/Skip"}
 - {at: 1.2, click: "Panels/Complete/Next"}
+- {at: 1.5, click: "Cutscenes/Canvas/Skip"}
 - {at: 1.8, click: "HUD/Skip"}
 - {at: 2.5, click: "Panels/Complete/Next"}
 )");
@@ -470,6 +476,29 @@ TEST(FrontendGame, KeyTheKeyboardCannotMakeFailsTheStep) {
   SD_REQUIRE_RUN(status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(run.output.find("script line 1: unknown key 'Hyper'"), std::string::npos) << run.output;
+}
+
+// The menus and the settings with the mouse, as a player on the desktop uses them: the settings
+// panel opens, the music slider takes the press where it lands, the text size changes, the
+// panel closes, and Play brings up the loading panel.
+TEST(FrontendGame, MenusAndSettingsWorkWithTheMouse) {
+  GameRun run;
+  run.options.scene = "MainMenu";
+  run.options.seconds = 2.5;
+  const int status = run.Run("", R"(
+- {at: 0.3, click: "Menu/Settings"}
+- {at: 0.6, click: "Settings/Panel/Music/Slider"}
+- {at: 0.9, click: "Settings/Panel/Text Size/Change"}
+- {at: 1.2, click: "Settings/Panel/Close"}
+- {at: 1.5, click: "Menu/Play"}
+)");
+  SD_REQUIRE_RUN(status);
+  EXPECT_EQ(status, 0) << run.output;
+  EXPECT_FALSE(run.desktop->injecting()) << "every click was made";
+  EXPECT_NEAR(Prefs::GetInt("SettingMusicVolume"), 50, 2) << "the middle of the slider";
+  EXPECT_EQ(Prefs::GetInt("SettingTextSize"), 2);
+  EXPECT_TRUE(run.Drawn("Loading...")) << "Play shows the loading panel";
+  EXPECT_FALSE(run.Drawn("Reset progress")) << "the settings panel is closed";
 }
 
 }  // namespace
