@@ -22,14 +22,19 @@
 #include "platform/navigation/navigation.h"
 #endif
 #ifdef SD_HAS_GAME
+#include "game/customisation/customization_manager.h"
+#include "game/customisation/wardrobe_manager.h"
 #include "game/cutscenes/button_events_assign.h"
 #include "game/flow/activity.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/objective.h"
+#include "game/flow/save_manager.h"
+#include "game/flow/ui_manager.h"
 #include "game/tasks/animation_task.h"
 #include "game/tasks/puzzle_manager.h"
 #include "game/tasks/quiz.h"
 #include "platform/animation/animation.h"
+#include "platform/physics/physics.h"
 #endif
 
 namespace sd::app {
@@ -279,6 +284,133 @@ struct Autoplay::Impl {
     return false;
   }
 
+  // The customisation panel, while it is open: the bot buys and wears the first item on show
+  // that the balance pays for (none when nothing is affordable), then closes the panel with
+  // its configured close button. Each call makes one press.
+  const game::CustomizableItem* shopPick = nullptr;
+  bool shopChosen = false;
+  int shopPresses = 0;
+
+  bool ShopOpen() const {
+#ifdef SD_HAS_GAME
+    const game::CustomizationManager* manager = game::CustomizationManager::Instance.get();
+    const SceneObject* panel = manager ? manager->CustomizePanel.get() : nullptr;
+    return panel && panel->activeInHierarchy();
+#else
+    return false;
+#endif
+  }
+
+  bool Shop() {
+#ifdef SD_HAS_GAME
+    game::CustomizationManager* manager = game::CustomizationManager::Instance.get();
+    if (!ShopOpen()) {
+      shopChosen = false;
+      return false;
+    }
+    if (!shopChosen) {
+      shopChosen = true;
+      shopPresses = 0;
+      shopPick = ChooseItem(*manager);
+      waitingFor = shopPick ? "buying " + shopPick->gameObject().path()
+                            : std::string("closing the customisation panel");
+    }
+    // A pick that takes too many presses is given up, so the panel still gets closed.
+    if (shopPick && ++shopPresses > 8) shopPick = nullptr;
+    std::string error;
+    if (game::UIManager* ui = game::UIManager::Instance.get();
+        ui && ui->AlertPanel && ui->AlertPanel->activeInHierarchy()) {
+      // The purchase's question is answered yes; any other alert is closed, and the pick with
+      // it, since the purchase did not go through.
+      Button* yes = ui->AlertPanelActionButton.get();
+      if (shopPick && !shopPick->isPurchased() && yes && Pressable(*yes))
+        return ui::ClickButton(yes->gameObject().path(), &error);
+      shopPick = nullptr;
+      const std::string alert = ui->AlertPanel->path() + "/";
+      for (Button* b : Engine::Current().FindObjectsOfType<Button>())
+        if (b != yes && Pressable(*b) && b->gameObject().path().rfind(alert, 0) == 0)
+          return ui::ClickButton(b->gameObject().path(), &error);
+      return false;
+    }
+    if (shopPick && !shopPick->isEquip()) {
+      // Its own button previews it; once previewed the action button buys, then wears it.
+      Button* own = shopPick->itemButtons.get();
+      Button* action = manager->ShopActionButton.get();
+      if (own && Pressable(*own)) return ui::ClickButton(own->gameObject().path(), &error);
+      if (action && Pressable(*action)) return ui::ClickButton(action->gameObject().path(), &error);
+      shopPick = nullptr;
+    }
+    return PressByCall({"CustomizationManager.StopCustomization"});
+#else
+    return false;
+#endif
+  }
+
+#ifdef SD_HAS_GAME
+  // The first item on show that is not owned yet and that the balance pays for, or none.
+  static const game::CustomizableItem* ChooseItem(game::CustomizationManager& manager) {
+    const game::SaveManager* save = game::SaveManager::Instance.get();
+    const int32_t cash = save ? save->Cash() : Prefs::GetInt("Cash");
+    for (const game::Customizable& part : manager.Bodyparts)
+      for (const game::CustomizableItem* item : manager.Items(part)) {
+        const Button* own = item->itemButtons.get();
+        if (!own || !own->isActiveAndEnabled() || item->isPurchased()) continue;
+        if (item->Price() <= cash) return item;
+      }
+    return nullptr;
+  }
+#endif
+
+  // Wardrobe mode: tap the clothes in the wardrobe on the screen, as a player's finger would,
+  // until one outfit is on. True while a tap is under way, so nothing else is pressed before
+  // it lands.
+  bool TapWardrobe() {
+#if defined(SD_HAS_GAME) && defined(SD_HAS_INPUT)
+    const game::WardrobeManager* manager = game::WardrobeManager::Instance.get();
+    InputSystem* in = InputSystem::Current();
+    if (!manager || !manager->wardrobe || !manager->camera || !in) return false;
+    std::vector<game::Wardrobe*> outfits;
+    for (game::Wardrobe* w : Engine::Current().FindObjectsOfType<game::Wardrobe>()) {
+      if (!w->isActiveAndEnabled()) continue;
+      if ((manager->WardrobeMask & (1 << w->gameObject().layer())) == 0) continue;
+      if (Worn(*w)) return false;
+      outfits.push_back(w);
+    }
+    if (in->gestureActive()) return !outfits.empty();
+    for (const game::Wardrobe* w : outfits) {
+      Vec3 centre = w->transform().position();
+      if (const auto* collider = w->gameObject().FindComponent<Collider>()) {
+        Vec3 lo, hi;
+        collider->GetBounds(lo, hi);
+        centre = (lo + hi) * 0.5f;
+      }
+      const Vec3 screen = manager->camera->WorldToScreenPoint(centre);
+      if (screen.z <= 0 || screen.x < 0 || screen.y < 0 || screen.x >= float(Screen::width()) ||
+          screen.y >= float(Screen::height()))
+        continue;
+      in->Tap(Vec2{screen.x, screen.y});
+      waitingFor = "the tap on " + w->gameObject().path() + " to change the clothes";
+      return true;
+    }
+    return false;
+#else
+    return false;
+#endif
+  }
+
+#ifdef SD_HAS_GAME
+  // Every material of the outfit wears the outfit's texture.
+  static bool Worn(const game::Wardrobe& w) {
+    if (w.CharacterMaterials.empty() || w.CharacterMaterials.size() != w.CharactersTextures.size())
+      return false;
+    for (size_t i = 0; i < w.CharacterMaterials.size(); ++i)
+      if (!w.CharacterMaterials[i] ||
+          w.CharacterMaterials[i]->mainTexture != w.CharactersTextures[i])
+        return false;
+    return true;
+  }
+#endif
+
   // The quick run: the most forward-moving button by its name.
   bool PressByName() {
     static constexpr std::array<const char*, 7> kPreference = {"next",  "skip", "continue", "play",
@@ -449,7 +581,7 @@ struct Autoplay::Impl {
       // A choice that puts the player on the bicycle is taken: the bot rides.
       if (PressByCall(
               {"UIManager.next", "DialogueManager.DisplayNextSentence", "UIManager.Drive"}) ||
-          AnswerQuiz() || DragPuzzlePiece() || PressActionButton()) {
+          AnswerQuiz() || DragPuzzlePiece() || Shop() || TapWardrobe() || PressActionButton()) {
         Progress(now);
         return;
       }
@@ -462,7 +594,15 @@ struct Autoplay::Impl {
       if (TapTask()) return;
     }
 #endif
-    if (mode == AutoplayMode::Play) Walk(now);
+    if (mode != AutoplayMode::Play) return;
+#ifdef SD_HAS_UI
+    // Nobody walks off while choosing clothes.
+    if (ShopOpen()) {
+      SetAxes(0, 0);
+      return;
+    }
+#endif
+    Walk(now);
   }
 };
 
