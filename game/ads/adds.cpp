@@ -50,11 +50,8 @@ void Adds::OnEnable() {
 
 AddData* AddData::Instance() {
   static Ref<AddData> cached;
-  static Engine* triedIn = nullptr;  // each engine (one a run; tests make several) tries once
   Engine& engine = Engine::Current();
   if (cached) return cached.get();
-  if (triedIn == &engine) return nullptr;
-  triedIn = &engine;
   if (!engine.TemplateExists("AddsDataSetting")) return nullptr;
   SceneObject* o = engine.Instantiate("AddsDataSetting");
   if (!o) return nullptr;

@@ -191,7 +191,10 @@ void AdmobScript::Changeit() {
 void AdmobScript::showInterstitial() {
   if (!active()) return;
   if (interstitialAd && interstitialAd->IsLoaded()) {
-    Log::Info("Ads: interstitial shown");
+    const ads::MobileAds* sdk = Sdk();
+    Log::Info(sdk && sdk->IsFullScreenAdShowing()
+                  ? "Ads: interstitial shown; another advert still covers the screen"
+                  : "Ads: interstitial shown");
     FullScreenShown();
     interstitialAd->Show();
     showingInterstitial_ = interstitialAd;  // its closing still reaches the event lists

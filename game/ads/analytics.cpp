@@ -156,7 +156,7 @@ void GoogleAnalytics::Send(const std::string& query) {
 }
 
 Routine GoogleAnalytics::Await(std::shared_ptr<WebRequest> request) {
-  co_await WaitUntil{[request] { return request->IsDone(); }};
+  while (!request->IsDone()) co_await NextFrame{};
   std::erase(requests_, request);
 }
 

@@ -76,6 +76,10 @@ void MainMenuIH::OnEnable() {
 
 void MainMenuIH::OnDisable() {
   if (!enabledOnce_) return;
+  // Leaving the menu replaces its scene; an object destroyed while its scene is still the
+  // active one is the app shutting down (or the menu itself going), not the player leaving.
+  if (gameObject().beingDestroyed() && &gameObject().scene() == &SceneManager::GetActiveScene())
+    return;
   banners2();
   if (Prefs::GetInt("adspur") == 0) {
     Prefs::SetInt("AppIsOpen", 0);

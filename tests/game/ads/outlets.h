@@ -136,6 +136,7 @@ inline std::unique_ptr<Services> MakeServices(const std::filesystem::path& dataD
   config.dataDir = dataDir;
   config.headless = true;
   config.browserOpener = "true";
+  config.networkOverride = true;  // online, whatever the machine's interfaces say
   return std::make_unique<Services>(settings, config);
 }
 

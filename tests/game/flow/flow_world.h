@@ -168,6 +168,9 @@ class FlowTest : public ::testing::Test {
   void LoadDay(const std::string& chapters = DefaultChapters()) {
     world_.reset();  // one engine at a time
     poller_.reset();
+    // Fresh services with each world: the advert network's clock starts with the engine's.
+    services_.reset();
+    services_ = MakeServices(dir_);
     world_ = std::make_unique<sd::test::TestWorld>(RegisterTestTypes);
     poller_ = std::make_unique<ServicesPoller>(*services_, world_->engine());
     world_->engine().AddSystem(poller_.get());

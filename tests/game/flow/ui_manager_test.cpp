@@ -178,7 +178,6 @@ TEST_F(UIManagerTest, DriveSwapsWalkingAndRidingControls) {
 // The device's connection, through the platform services of the fixture.
 class ConnectionTest : public FlowTest {
  protected:
-  void SetUp() override { SetOnline(true); }
   void SetOnline(bool online) { services().GetDevice().SetNetworkOverride(online); }
 };
 
