@@ -36,6 +36,7 @@ class GamePlaySceneTest : public FlowTest {
     Assets::SetContentDir(SD_SOURCE_CONTENT_DIR);
     world_->engine().AddSystem(&input_);
     world_->engine().AddSystem(&events_);
+    world_->engine().AddSystem(&animation_);  // cutscenes play, and skipping ends them
   }
   void TearDown() override { world_.reset(); }
 
@@ -49,6 +50,7 @@ class GamePlaySceneTest : public FlowTest {
   // The engine is gone (TearDown) before these go.
   InputSystem input_;
   EventSystem events_;
+  AnimationSystem animation_;
 };
 
 TEST_F(GamePlaySceneTest, HoldsTheDaysChaptersInOrder) {
@@ -74,7 +76,7 @@ TEST_F(GamePlaySceneTest, HoldsTheDaysChaptersInOrder) {
 TEST_F(GamePlaySceneTest, ButtonsPlayTheWholeDay) {
   world_->AddScene("GamePlay", ReadContent("scenes/GamePlay.yaml"));
   ASSERT_TRUE(world_->engine().LoadSceneNow("GamePlay"));
-  world_->Step();
+  world_->Step(2);  // the first chapter's start list runs the frame after it starts
   int64_t paid = 0;
   for (int chapter = 0; chapter < 13; ++chapter) {
     SCOPED_TRACE(chapter);
@@ -83,6 +85,8 @@ TEST_F(GamePlaySceneTest, ButtonsPlayTheWholeDay) {
     ASSERT_NE(running, nullptr);
     EXPECT_EQ(Text("HUD/Clock"), running->Time);
     paid += running->Cash;
+    // A chapter that opens with a cutscene hides the HUD until the cutscene is skipped.
+    if (world_->Get("Cutscenes/Canvas/Skip").activeInHierarchy()) Click("Cutscenes/Canvas/Skip");
     Click("HUD/Skip");
     EXPECT_EQ(Text("Panels/Complete/Reward"), MoneyText(running->Cash));
     EXPECT_EQ(Text("HUD/Cash"), MoneyText(paid));

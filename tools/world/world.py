@@ -235,6 +235,7 @@ walk to and start from.""")
     p.prop("Garden", "Tree East", "tree", [11, 0, 8])
     # Where the chapters start and the steps lead.
     p.marker("Spots", "Bedside", [-4.6, 0, 10], yaw=-90)
+    p.marker("Spots", "Bed Foot", [-6, 0, 8.2], yaw=0)
     p.marker("Spots", "Bathroom Door", [4, 0, 5])
     p.marker("Spots", "Sink Front", [4.5, 0, 10.8], yaw=0)
     p.marker("Spots", "Table Seat", [3, 0, 1.9], yaw=0)
@@ -272,6 +273,9 @@ lane on the far side, bus stops at home and at school, and trees along the way."
     p.marker("Spots", "School Stop Wait", [SCHOOL_X - 6, 0, ROAD_Z1 + 0.6], yaw=0)
     p.marker("Spots", "Cycle Start", [2, 0, ROAD_Z0 + 0.5], yaw=90)
     p.marker("Spots", "Cycle End", [SCHOOL_X + 8, 0, ROAD_Z0 + 0.5], yaw=90)
+    # Where the bicycle is put for the ride: its wheels' centres above the lane.
+    p.marker("Spots", "Cycle Mount", [2, 0.45, ROAD_Z0 + 0.5], yaw=90)
+    p.marker("Spots", "Home Gate", [0, 0, -2.5], yaw=180)
     p.marker("Spots", "Bus Start", [-20, 0, (ROAD_Z0 + ROAD_Z1) / 2 + 1.5], yaw=90)
     p.marker("Spots", "Bus Home", [14, 0, (ROAD_Z0 + ROAD_Z1) / 2 + 1.5], yaw=90)
     p.marker("Spots", "Bus School", [SCHOOL_X - 6, 0, (ROAD_Z0 + ROAD_Z1) / 2 + 1.5], yaw=90)
