@@ -1,9 +1,9 @@
 # Runs schoolday headless twice on one data dir: the first script, then a relaunch with the
 # second, so what the first run stored is what the second one starts from. Timestamped log
 # lines are left out of the comparison (other chapters' wiring changes them), apart from the
-# ones that match KEEP. The pair is run twice from a fresh data dir; both passes must agree
+# ones that match KEEP, and so are stored keys that do not match STORE. The pair is run twice from a fresh data dir; both passes must agree
 # with each other and with the expected output.
-#   -DEXE= -DCONTENT= -DSCENE= -DFIRST= -DSECOND= -DEXPECTED= -DKEEP= -DWORK=
+#   -DEXE= -DCONTENT= -DSCENE= -DFIRST= -DSECOND= -DEXPECTED= -DKEEP= -DSTORE= -DWORK=
 set(passes "")
 foreach(pass 1 2)
   set(data ${WORK}/data${pass})
@@ -24,6 +24,9 @@ foreach(pass 1 2)
   set(kept "")
   foreach(line IN LISTS lines)
     if(line MATCHES "^\\[" AND NOT line MATCHES "${KEEP}")
+      continue()
+    endif()
+    if(line MATCHES "^store: " AND NOT line MATCHES "^store: (${STORE})")
       continue()
     endif()
     string(APPEND kept "${line}\n")
