@@ -2,7 +2,6 @@
 # to each other and to the expected output, and the exit status as expected. Without a script
 # the autoplay bot plays.
 #   -DEXE= -DCONTENT= -DSCENE= [-DSCRIPT=] -DEXPECTED= -DSTATUS= -DWORK=
-set(outputs "")
 set(script_args "")
 if(SCRIPT)
   set(script_args --script ${SCRIPT})
@@ -16,12 +15,11 @@ foreach(run 1 2 3)
   if(NOT status STREQUAL STATUS)
     message(FATAL_ERROR "run ${run} exited with ${status}, expected ${STATUS}\n${out}\n${err}")
   endif()
-  list(APPEND outputs "${out}")
   file(WRITE ${WORK}/run${run}.txt "${out}")
-endforeach()
-list(GET outputs 0 first)
-foreach(o IN LISTS outputs)
-  if(NOT o STREQUAL first)
+  # Kept as plain strings: a list would split an output at its semicolons.
+  if(run EQUAL 1)
+    set(first "${out}")
+  elseif(NOT out STREQUAL first)
     message(FATAL_ERROR "runs differ: compare ${WORK}/run1.txt ${WORK}/run2.txt ${WORK}/run3.txt")
   endif()
 endforeach()
