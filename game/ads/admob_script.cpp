@@ -207,8 +207,8 @@ void AdmobScript::showInterstitial() {
   } else {
     Log::Info("Ads: no interstitial loaded; nothing shown");
   }
-  RequestAndLoadInterstitialAd();
-  RequestAndLoadRewardedAd();
+  if (!interstitialLoading_) RequestAndLoadInterstitialAd();
+  if (!rewardedLoading_) RequestAndLoadRewardedAd();
   RequestAndLoadRewardedInterstitialAd();
 }
 
@@ -222,8 +222,15 @@ void AdmobScript::RequestAndLoadInterstitialAd() {
   if (interstitialAd && interstitialAd != showingInterstitial_) interstitialAd->Destroy();
   interstitialAd = sdk->CreateInterstitial(AddIds::AdmobInterstitialId());
   ads::InterstitialAd& ad = *interstitialAd;
-  ad.Loaded.Add([this] { OnAdLoadedEvent.Invoke(); });
-  ad.FailedToLoad.Add([this](const ads::AdError&) { OnAdFailedToLoadEvent.Invoke(); });
+  interstitialLoading_ = true;
+  ad.Loaded.Add([this] {
+    interstitialLoading_ = false;
+    OnAdLoadedEvent.Invoke();
+  });
+  ad.FailedToLoad.Add([this](const ads::AdError&) {
+    interstitialLoading_ = false;
+    OnAdFailedToLoadEvent.Invoke();
+  });
   ad.Opening.Add([this] { OnAdOpeningEvent.Invoke(); });
   ad.Closed.Add([this] { OnAdClosedEvent.Invoke(); });
   ad.LoadAd(KeywordRequest());
@@ -233,7 +240,10 @@ void AdmobScript::ShowRewardBasedVideo() {
   if (!active()) return;
   // Only a loaded advert can be shown; an unloaded one would leave the player with nothing.
   if (rewardedAd && rewardedAd->IsLoaded()) {
-    Log::Info("Ads: rewarded video shown");
+    const ads::MobileAds* sdk = Sdk();
+    Log::Info(sdk && sdk->IsFullScreenAdShowing()
+                  ? "Ads: rewarded video shown; another advert still covers the screen"
+                  : "Ads: rewarded video shown");
     FullScreenShown();
     rewardedAd->Show();
     showingRewarded_ = rewardedAd;
@@ -243,7 +253,7 @@ void AdmobScript::ShowRewardBasedVideo() {
   Log::Info("Ads: no rewarded video loaded; the rewarded interstitial in its place");
   ShowRewardedInterstitialAd();
   RequestAndLoadRewardedInterstitialAd();
-  RequestAndLoadRewardedAd();
+  if (!rewardedLoading_) RequestAndLoadRewardedAd();
 }
 
 void AdmobScript::RequestAndLoadRewardedAd() {
@@ -252,8 +262,15 @@ void AdmobScript::RequestAndLoadRewardedAd() {
   if (rewardedAd && rewardedAd != showingRewarded_) rewardedAd->Destroy();
   rewardedAd = sdk->CreateRewarded(AddIds::AdmobRVId());
   ads::RewardedAd& ad = *rewardedAd;
-  ad.Loaded.Add([this] { OnAdLoadedEvent.Invoke(); });
-  ad.FailedToLoad.Add([this](const ads::AdError&) { OnAdFailedToLoadEvent.Invoke(); });
+  rewardedLoading_ = true;
+  ad.Loaded.Add([this] {
+    rewardedLoading_ = false;
+    OnAdLoadedEvent.Invoke();
+  });
+  ad.FailedToLoad.Add([this](const ads::AdError&) {
+    rewardedLoading_ = false;
+    OnAdFailedToLoadEvent.Invoke();
+  });
   ad.Opening.Add([this] { OnAdOpeningEvent.Invoke(); });
   ad.FailedToShow.Add([this](const ads::AdError&) { OnAdFailedToShowEvent.Invoke(); });
   ad.Closed.Add([this] { OnAdClosedEvent.Invoke(); });

@@ -82,6 +82,10 @@ class AdmobScript final : public Component {
   // still reach the event lists after a new one has been requested.
   std::shared_ptr<ads::InterstitialAd> showingInterstitial_;
   std::shared_ptr<ads::RewardedAd> showingRewarded_;
+  // Loads asked for and not yet answered: asking again would throw away an advert about to
+  // arrive, so the fallback paths leave these alone.
+  bool interstitialLoading_ = false;
+  bool rewardedLoading_ = false;
   bool duplicate_ = false;
   bool started_ = false;
 };

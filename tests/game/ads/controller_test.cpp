@@ -113,6 +113,23 @@ TEST_F(ControllerTest, AMissingInterstitialShowsARewardedAdvertOnlyWhenAllowed) 
   }
 }
 
+// Asking again while the replacement is still loading keeps that load: chapters completed in
+// quick succession still get their adverts once it arrives.
+TEST_F(ControllerTest, AnInterstitialStillLoadingIsNotAskedForAgain) {
+  settings.adNetwork.interstitial.loadSeconds = 1;
+  LoadController();
+  world().Step(40);
+  AddsCalling::Show_Ads();
+  CloseAdvert();
+  auto loading = controller().interstitialAd;
+  AddsCalling::Show_Ads();
+  EXPECT_EQ(Covering(), -1);
+  EXPECT_EQ(controller().interstitialAd, loading);
+  world().Step(60);
+  AddsCalling::Show_Ads();
+  EXPECT_EQ(Covering(), int(Kind::Interstitial));
+}
+
 // "Held" means loaded: a rewarded video still loading gives way to the rewarded interstitial.
 TEST_F(ControllerTest, AnUnloadedRewardedVideoGivesWayToTheRewardedInterstitial) {
   settings.adNetwork.rewarded.loadSeconds = 60;
