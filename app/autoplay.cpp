@@ -76,6 +76,25 @@ std::vector<std::string> Calls(const Button& b) {
 bool Pressable(const Button& b) {
   return b.isActiveAndEnabled() && b.interactable;
 }
+
+// Presses this button at its centre through the event system, as a finger would. Buttons made
+// from one template share their path, so the panels' item buttons are pressed by the object,
+// and only when no other widget would take the press.
+bool Press(Button& b) {
+  EventSystem* es = EventSystem::current();
+  const RectTransform* rect = b.gameObject().FindComponent<RectTransform>();
+  if (!es || !rect || !Pressable(b)) return false;
+  es->Refresh();
+  const Vec2 centre = rect->screenRect().center();
+  if (centre.x < 0 || centre.y < 0 || centre.x > float(Screen::width()) ||
+      centre.y > float(Screen::height()))
+    return false;
+  const SceneObject* hit = es->Raycast(centre).gameObject.get();
+  while (hit && hit != &b.gameObject() && !hit->FindComponent<Button>()) hit = hit->parent();
+  if (hit != &b.gameObject()) return false;
+  es->Click(centre);
+  return true;
+}
 #endif
 
 }  // namespace
@@ -317,27 +336,25 @@ struct Autoplay::Impl {
     }
     // A pick that takes too many presses is given up, so the panel still gets closed.
     if (shopPick && ++shopPresses > 8) shopPick = nullptr;
-    std::string error;
     if (game::UIManager* ui = game::UIManager::Instance.get();
         ui && ui->AlertPanel && ui->AlertPanel->activeInHierarchy()) {
       // The purchase's question is answered yes; any other alert is closed, and the pick with
       // it, since the purchase did not go through.
       Button* yes = ui->AlertPanelActionButton.get();
-      if (shopPick && !shopPick->isPurchased() && yes && Pressable(*yes))
-        return ui::ClickButton(yes->gameObject().path(), &error);
+      if (shopPick && !shopPick->isPurchased() && yes && Pressable(*yes)) return Press(*yes);
       shopPick = nullptr;
       const std::string alert = ui->AlertPanel->path() + "/";
       for (Button* b : Engine::Current().FindObjectsOfType<Button>())
         if (b != yes && Pressable(*b) && b->gameObject().path().rfind(alert, 0) == 0)
-          return ui::ClickButton(b->gameObject().path(), &error);
+          return Press(*b);
       return false;
     }
     if (shopPick && !shopPick->isEquip()) {
       // Its own button previews it; once previewed the action button buys, then wears it.
       Button* own = shopPick->itemButtons.get();
       Button* action = manager->ShopActionButton.get();
-      if (own && Pressable(*own)) return ui::ClickButton(own->gameObject().path(), &error);
-      if (action && Pressable(*action)) return ui::ClickButton(action->gameObject().path(), &error);
+      if (own && Pressable(*own)) return Press(*own);
+      if (action && Pressable(*action)) return Press(*action);
       shopPick = nullptr;
     }
     return PressByCall({"CustomizationManager.StopCustomization"});
