@@ -85,6 +85,34 @@ int ChildOf(const btCollisionObject* o, const btCollisionWorld::LocalShapeInfo* 
   return info->m_triangleIndex;
 }
 
+// Whether every hit on the object would stand for the same collider and shape (anything but a
+// body with several solids); then `child` is the child index its hits carry.
+bool OneShape(const btCollisionObject* o, int& child) {
+  child = -1;
+  if (o->getUserIndex() != int(Kind::Body)) return true;
+  const btCollisionShape* shape = o->getCollisionShape();
+  if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return false;
+  if (static_cast<const btCompoundShape*>(shape)->getNumChildShapes() != 1) return false;
+  child = 0;
+  return true;
+}
+
+// For an object of one shape, whether a hit on it would be dropped anyway: filtered out, or
+// the query starts within `margin` of its inside. Deciding that before Bullet's narrow phase
+// spares the sweep or ray test against it, which for a character's own capsule (every probe
+// starts inside it) is most of a probe's cost. Objects of several shapes go the long way.
+bool SkipBeforeTest(const WorldImpl& w, const btCollisionObject* o, const Filter& filter,
+                    const btVector3& from, float margin) {
+  int child;
+  if (!OneShape(o, child)) return false;
+  Collider* c = w.ColliderOf(o, child);
+  if (!c || !filter.Accept(*c)) return true;
+  const btCollisionShape* shape;
+  btTransform t;
+  ShapeOf(o, child, shape, t);
+  return SignedDistance(shape, t, from) < margin;
+}
+
 // Keeps the nearest hit per collider, or only the nearest overall.
 class HitSet {
  public:
@@ -131,7 +159,8 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    return o->getUserIndex() > 0 && RayResultCallback::needsCollision(proxy);
+    return o->getUserIndex() > 0 && RayResultCallback::needsCollision(proxy) &&
+           !SkipBeforeTest(world, o, filter, from, 0);
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     const btCollisionObject* o = r.m_collisionObject;
@@ -142,7 +171,9 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     const btCollisionShape* shape;
     btTransform t;
     ShapeOf(o, child, shape, t);
-    if (SignedDistance(shape, t, from) < 0) return keep;  // the ray starts inside it
+    int only;
+    // the ray starts inside it (one-shape objects were checked before the test)
+    if (!OneShape(o, only) && SignedDistance(shape, t, from) < 0) return keep;
     btVector3 n =
         normalInWorld ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     RaycastHit h;
@@ -170,7 +201,8 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    return o->getUserIndex() > 0 && ConvexResultCallback::needsCollision(proxy);
+    return o->getUserIndex() > 0 && ConvexResultCallback::needsCollision(proxy) &&
+           !SkipBeforeTest(world, o, filter, from, radius);
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
     const btCollisionObject* o = r.m_hitCollisionObject;
@@ -181,7 +213,9 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
     const btCollisionShape* shape;
     btTransform t;
     ShapeOf(o, child, shape, t);
-    if (SignedDistance(shape, t, from) < radius) return keep;  // overlapping at the start
+    int only;
+    // overlapping at the start (one-shape objects were checked before the test)
+    if (!OneShape(o, only) && SignedDistance(shape, t, from) < radius) return keep;
     btVector3 n =
         normalInWorld ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     RaycastHit h;
