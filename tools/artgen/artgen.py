@@ -107,6 +107,7 @@ PICTURE_GROUPS = [
     ("puzzles", "puzzle pictures; <name>_piece_<k>.png are its 3 x 3 pieces, k = row x 3 + column from the top left"),
     ("ads", "in-house adverts: banner (728 x 90), big (1024 x 768), icon_* list icons"),
     ("menu", "menu background (1920 x 1080), title art, app icon (512 x 512)"),
+    ("shop", "the weapon shop's category pictures and the lock mark, drawn by hand in tools/artgen/drawn/shop"),
 ]
 
 

@@ -616,6 +616,14 @@ def all_pictures(cfg, wardrobe, teacher):
     out.append(("menu/background", menu_background(m)))
     out.append(("menu/title", menu_title(m)))
     out.append(("menu/app_icon", app_icon(m)))
+    # Pictures drawn by hand as SVG (tools/artgen/drawn/<folder>/<name>.svg) go through the
+    # same rendering, so every picture of the game is remade by this tool.
+    drawn = os.path.join(os.path.dirname(os.path.abspath(__file__)), "drawn")
+    for folder in sorted(os.listdir(drawn)) if os.path.isdir(drawn) else []:
+        for name in sorted(os.listdir(os.path.join(drawn, folder))):
+            if name.endswith(".svg"):
+                with open(os.path.join(drawn, folder, name), encoding="utf-8") as f:
+                    out.append((folder + "/" + name[:-4], f.read()))
     return out
 
 
