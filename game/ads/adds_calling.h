@@ -13,7 +13,8 @@ namespace sd::game {
 
 class AddsCalling final : public Component {
  public:
-  // How often each entry point was asked since launch (the inspector shows it).
+  // How often each entry point was asked since launch, whether or not a controller answered
+  // (for callers' tests that run without one).
   struct Calls {
     int32_t Show_Ads = 0, Show_Rewarded_Ads = 0, Show_Rating = 0, iAP_Remove_Ads = 0;
   };

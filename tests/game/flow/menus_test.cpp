@@ -130,10 +130,11 @@ TEST_F(MenuTest, SelectingAChapterStoresItAndLoadsTheDay) {
   Start("LevelSelection", SelectionYaml());
   EXPECT_FLOAT_EQ(sd::Time::timeScale(), 1);
   auto& selection = world().Get<ActivitySelection>("Selection");
-  const int asked = AddsCalling::calls.Show_Ads;
+  world().engine().CreateObject("Admob").AddComponent<AdmobScript>();
+  const int asked = interstitials();
   selection.selectLevel(2);
   EXPECT_EQ(Prefs::GetInt("Activity"), 2);
-  EXPECT_EQ(AddsCalling::calls.Show_Ads - asked, 1);
+  EXPECT_EQ(interstitials() - asked, 1);
   EXPECT_TRUE(Active("Loading"));
   Seconds(0.95);
   EXPECT_FALSE(selection.operation) << "the load started before its second";
@@ -153,10 +154,11 @@ TEST_F(MenuTest, MainMenuWaitsFourSecondsThenLoadsWithProgress) {
   EXPECT_FALSE(Active("Privacy"));                        // no privacy address set
   EXPECT_FALSE(Active("Quit"));                           // a phone has no Quit
   auto& menu = world().Get<MainMenu>("Menu");
-  const int asked = AddsCalling::calls.Show_Ads;
+  world().engine().CreateObject("Admob").AddComponent<AdmobScript>();
+  const int asked = interstitials();
   menu.SceneLoad("Modes");
   EXPECT_TRUE(Active("Loading"));
-  EXPECT_EQ(AddsCalling::calls.Show_Ads - asked, 1);
+  EXPECT_EQ(interstitials() - asked, 1);
   Seconds(3.95);
   EXPECT_FALSE(menu.operation);
   EXPECT_LT(Until("Modes"), 1.0);
