@@ -405,6 +405,7 @@ TEST(FrontendGame, NextOnTheCompletionPanelDrawsTheNextChapter) {
 - {at: 1.5, click: "Cutscenes/Canvas/Skip"}
 - {at: 1.8, click: "HUD/Skip"}
 - {at: 2.5, click: "Panels/Complete/Next"}
+- {at: 2.8, click: "Cutscenes/Canvas/Skip"}
 )");
   SD_REQUIRE_RUN(status);
   EXPECT_EQ(status, 0) << run.output;
