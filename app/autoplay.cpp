@@ -378,9 +378,9 @@ struct Autoplay::Impl {
   }
 #endif
 
-  // Wardrobe mode: tap the clothes in the wardrobe on the screen, as a player's finger would,
-  // until one outfit is on. True while a tap is under way, so nothing else is pressed before
-  // it lands.
+  // Wardrobe mode: tap the wardrobe's outfits on the screen, as a player's finger would, until
+  // one is on. The step asks for it, so the bot keeps at it (true) rather than moving on: taps
+  // that never land end as stuck.
   bool TapWardrobe() {
 #if defined(SD_HAS_GAME) && defined(SD_HAS_INPUT)
     const game::WardrobeManager* manager = game::WardrobeManager::Instance.get();
@@ -388,12 +388,16 @@ struct Autoplay::Impl {
     if (!manager || !manager->wardrobe || !manager->camera || !in) return false;
     std::vector<game::Wardrobe*> outfits;
     for (game::Wardrobe* w : Engine::Current().FindObjectsOfType<game::Wardrobe>()) {
+      // What a player sees, whatever layer it lies on: a wardrobe that does not take the taps
+      // leaves the bot stuck, as it would leave a player.
       if (!w->isActiveAndEnabled()) continue;
-      if ((manager->WardrobeMask & (1 << w->gameObject().layer())) == 0) continue;
       if (Worn(*w)) return false;
-      outfits.push_back(w);
+      if (!w->CharacterMaterials.empty() &&
+          w->CharacterMaterials.size() == w->CharactersTextures.size())
+        outfits.push_back(w);
     }
-    if (in->gestureActive()) return !outfits.empty();
+    if (outfits.empty()) return false;
+    if (in->gestureActive()) return true;
     for (const game::Wardrobe* w : outfits) {
       Vec3 centre = w->transform().position();
       if (const auto* collider = w->gameObject().FindComponent<Collider>()) {
@@ -409,7 +413,8 @@ struct Autoplay::Impl {
       waitingFor = "the tap on " + w->gameObject().path() + " to change the clothes";
       return true;
     }
-    return false;
+    waitingFor = "a wardrobe outfit on the screen";
+    return true;
 #else
     return false;
 #endif
@@ -598,7 +603,14 @@ struct Autoplay::Impl {
       // A choice that puts the player on the bicycle is taken: the bot rides.
       if (PressByCall(
               {"UIManager.next", "DialogueManager.DisplayNextSentence", "UIManager.Drive"}) ||
-          AnswerQuiz() || DragPuzzlePiece() || Shop() || TapWardrobe() || PressActionButton()) {
+          AnswerQuiz() || DragPuzzlePiece() || Shop()) {
+        Progress(now);
+        return;
+      }
+      // Taps on the wardrobe are not progress by themselves, and come before the action button
+      // that closes it.
+      if (TapWardrobe()) return;
+      if (PressActionButton()) {
         Progress(now);
         return;
       }
