@@ -396,7 +396,7 @@ struct GameRun {
 // frame must draw the new chapter, not the objects the switch freed.
 TEST(FrontendGame, NextOnTheCompletionPanelDrawsTheNextChapter) {
   GameRun run;
-  run.options.seconds = 3.2;
+  run.options.seconds = 3.6;
   // Each chapter's opening cutscene is skipped first: it hides the HUD.
   const int status = run.Run("", R"(
 - {at: 0.3, click: "Cutscenes/Canvas/Skip"}
