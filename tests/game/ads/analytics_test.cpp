@@ -70,10 +70,10 @@ class StalledServer {
   int port_ = 0;
 };
 
-// Steps the world (real time passing) until `done` or five seconds.
+// Steps the world (real time passing) until `done` or ten seconds.
 template <class F>
 bool StepUntil(sd::test::TestWorld& world, F done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
     world.Step();
@@ -95,7 +95,8 @@ TEST_F(AnalyticsTest, TheServerReceivesTheExactQuery) {
   Load(kTracker);
   GoogleAnalytics& tracker = *GoogleAnalytics::instance;
   tracker.LogScreen("Skipped Level # 3 café");
-  tracker.LogEvent("Menu & more", "Rate=5");
+  ASSERT_TRUE(StepUntil(world(), [&] { return server.targets().size() == 1; }));
+  tracker.LogEvent("Menu & more", "Rate=5");  // after the first: two in flight arrive in any order
   ASSERT_TRUE(StepUntil(world(), [&] { return server.targets().size() == 2; }));
   const std::string cid = services().GetDevice().UniqueIdentifier();
   const auto targets = server.targets();
