@@ -165,13 +165,14 @@ struct Autoplay::Impl {
     Services* services = Services::Current();
     if (!services) return false;
     Dialogs& dialogs = services->GetDialogs();
-    if (!dialogs.Current()) return false;
-    for (const char* answer : {"ok", "yes", "remind"})
-      if (auto result = ParseDialogResult(answer)) {
-        dialogs.Answer(*result);
-        return true;
-      }
-    return false;
+    const OpenDialog* open = dialogs.Current();
+    if (!open) return false;
+    // What a player who wants to get on with the day answers: later to a rating, yes to a
+    // question, ok to a message.
+    const DialogResult answer = open->kind == DialogKind::RateUs  ? DialogResult::Remind
+                                : open->kind == DialogKind::YesNo ? DialogResult::Yes
+                                                                  : DialogResult::Ok;
+    return dialogs.Answer(answer);
   }
 
 #ifdef SD_HAS_UI

@@ -288,9 +288,8 @@ struct Runner::Impl : System {
     engine->AddSystem(this);  // first: script steps run before the input is read
     // Without a script (or when asked) the bot plays.
     if (options.autoplay || options.autoplaySkip || (backend->headless() && script.steps.empty())) {
-      // Until every chapter can be played through, a run that names no bot gets the quick one.
-      bot = std::make_unique<Autoplay>(options.autoplay ? AutoplayMode::Play : AutoplayMode::Skip,
-                                       options.chapters);
+      bot = std::make_unique<Autoplay>(
+          options.autoplaySkip ? AutoplayMode::Skip : AutoplayMode::Play, options.chapters);
       engine->AddSystem(bot.get());
     }
     systems = std::make_unique<PlatformSystems>(*engine);
