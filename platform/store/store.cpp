@@ -114,7 +114,7 @@ bool Store::Impl::Adopt(internal::OpenedFile& opened) {
   // hold keys it could not read at the start.
   for (auto& [key, value] : opened.entries) values.try_emplace(std::move(key), value);
 
-  syncer.Reset();
+  syncer.Reset(opened.logHeldCommits);
   upsert = std::move(up);
   remove = std::move(rm);
   begin = std::move(b);

@@ -172,6 +172,13 @@ OpenedFile OpenPrefsFile(const fs::path& dataDir) {
     if (!problem.empty()) return Fail(FileState::NotAStore, problem);
   }
 
+  OpenedFile out;
+  // Commits a killed run left in the log are not on the disk yet; an absent or empty log holds
+  // none (a new store's table is in the main file), so the first sync may wait for the game's
+  // own writes.
+  const auto logSize = fs::file_size(file + "-wal", ec);
+  out.logHeldCommits = !ec && logSize > 0;
+
   // WAL with synchronous=NORMAL: a commit is a write into the log, durable against a killed
   // process; fsyncs happen only in checkpoints. The background syncer owns checkpoints, so
   // the automatic one (which would run on the committing thread) is off.
@@ -188,7 +195,6 @@ OpenedFile OpenPrefsFile(const fs::path& dataDir) {
   rc = RewindLog(db);
   if (rc != SQLITE_OK) return FailWith(db, rc, "cannot write");
 
-  OpenedFile out;
   rc = LoadRows(db, &out);
   if (rc != SQLITE_OK) return FailWith(db, rc, "cannot read the prefs table");
   sqlite3_db_config(db.Get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);

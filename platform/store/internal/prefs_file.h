@@ -31,6 +31,7 @@ struct OpenedFile {
   Database db;
   PrefsEntries entries;
   std::vector<std::string> skippedRows;  // rows whose key or value is not ours to read
+  bool logHeldCommits = true;            // the log may hold commits not yet synced to the disk
 };
 
 // Creates the data dir if needed, opens or creates the file, checks it is a store (schema and

@@ -32,9 +32,10 @@ bool Syncer::SyncNow() {
   return SyncLocked();
 }
 
-void Syncer::Reset() {
+void Syncer::Reset(bool logHeldCommits) {
   std::lock_guard lock(dbMutex_);
   db_.Close();
+  unsynced_.store(logHeldCommits, std::memory_order_release);
 }
 
 void Syncer::Run() {
@@ -61,6 +62,14 @@ void Syncer::Run() {
 }
 
 bool Syncer::SyncLocked() {
+  // Cleared before the checkpoint, like `scheduled_`: a commit after this point sets it again.
+  if (!unsynced_.exchange(false, std::memory_order_acq_rel)) return true;
+  const bool synced = SyncLog();
+  if (!synced) unsynced_.store(true, std::memory_order_release);
+  return synced;
+}
+
+bool Syncer::SyncLog() {
   if (!db_) {
     std::string error;
     db_ = Database::Open(file_.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, &error);

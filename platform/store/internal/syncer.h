@@ -23,22 +23,28 @@ class Syncer {
 
   // After each commit. Cheap when a sync is already scheduled.
   void NoteCommit() {
+    unsynced_.store(true, std::memory_order_release);
     if (!scheduled_.exchange(true, std::memory_order_acq_rel)) Schedule();
   }
   // Checkpoints and fsyncs on the calling thread now. Returns false when that failed.
   bool SyncNow();
-  // Forgets the connection (the file behind it was replaced).
-  void Reset();
+  // Forgets the connection (the file behind it was replaced). Until a sync, the new file's log
+  // counts as holding commits, unless `logHeldCommits` is false.
+  void Reset(bool logHeldCommits = true);
 
  private:
   void Schedule();
   void Run();
   bool SyncLocked();  // needs dbMutex_
+  bool SyncLog();     // needs dbMutex_; checkpoints whatever the log holds
 
   const std::filesystem::path file_;
   const std::chrono::milliseconds delay_;
 
   std::atomic<bool> scheduled_{false};
+  // Commits since the last sync; without any, a sync (on pause, quit, or a second one in a
+  // row) has nothing to make durable and skips its fsyncs.
+  std::atomic<bool> unsynced_{true};
   std::mutex wakeMutex_;
   std::condition_variable wake_;
   std::chrono::steady_clock::time_point due_;  // needs wakeMutex_
