@@ -67,6 +67,34 @@ float SignedDistance(const btCollisionShape* shape, const btTransform& t, const 
   return d - convex->getMargin();
 }
 
+// Whether SignedDistance(shape, t, p) < margin. For spheres and capsules (every character) the
+// figure is worked out directly, several times cheaper than the solver: the distance to the
+// shape's core (its centre or axis segment) less its margin twice over, the solver's own figure,
+// so that no query changes its answer. Close to the margin, and at the core itself (where the
+// solver measures depth instead), the solver decides as before.
+bool Within(const btCollisionShape* shape, const btTransform& t, const btVector3& p, float margin) {
+  constexpr float kBand = 1e-3f;
+  const btVector3 q = t.invXform(p);
+  btVector3 core(0, 0, 0);
+  switch (shape->getShapeType()) {
+    case SPHERE_SHAPE_PROXYTYPE:
+      break;
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      auto* capsule = static_cast<const btCapsuleShape*>(shape);
+      const int up = capsule->getUpAxis();
+      const float half = capsule->getHalfHeight();
+      core[up] = std::clamp(q[up], -half, half);
+      break;
+    }
+    default:
+      return SignedDistance(shape, t, p) < margin;
+  }
+  const float fromCore = (q - core).length();
+  const float d = fromCore - 2 * static_cast<const btConvexShape*>(shape)->getMargin();
+  if (fromCore < kBand || std::abs(d - margin) < kBand) return SignedDistance(shape, t, p) < margin;
+  return d < margin;
+}
+
 // The shape and world transform a query result refers to.
 void ShapeOf(const btCollisionObject* o, int child, const btCollisionShape*& shape,
              btTransform& t) {
@@ -110,7 +138,7 @@ bool SkipBeforeTest(const WorldImpl& w, const btCollisionObject* o, const Filter
   const btCollisionShape* shape;
   btTransform t;
   ShapeOf(o, child, shape, t);
-  return SignedDistance(shape, t, from) < margin;
+  return Within(shape, t, from, margin);
 }
 
 // Keeps the nearest hit per collider, or only the nearest overall.
@@ -173,7 +201,7 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     ShapeOf(o, child, shape, t);
     int only;
     // the ray starts inside it (one-shape objects were checked before the test)
-    if (!OneShape(o, only) && SignedDistance(shape, t, from) < 0) return keep;
+    if (!OneShape(o, only) && Within(shape, t, from, 0)) return keep;
     btVector3 n =
         normalInWorld ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     RaycastHit h;
@@ -215,7 +243,7 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
     ShapeOf(o, child, shape, t);
     int only;
     // overlapping at the start (one-shape objects were checked before the test)
-    if (!OneShape(o, only) && SignedDistance(shape, t, from) < radius) return keep;
+    if (!OneShape(o, only) && Within(shape, t, from, radius)) return keep;
     btVector3 n =
         normalInWorld ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     RaycastHit h;
@@ -255,7 +283,7 @@ std::vector<Collider*> Overlap(WorldImpl& w, Vec3 centre, float radius, Filter f
         if (!filter.Accept(c)) return;
         bool hit = false;
         if (shape->isConvex()) {
-          hit = SignedDistance(shape, t, p) < radius;
+          hit = Within(shape, t, p, radius);
         } else {
           struct Contact : btCollisionWorld::ContactResultCallback {
             bool any = false;

@@ -179,5 +179,57 @@ TEST(PhysicsQueries, MovedAndSwitchedOffCollidersAreSeenAtOnce) {
   EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, kInf, kDefault, QTI::Ignore));
 }
 
+// A probe that starts inside a round shape passes through it; one that starts well clear of it
+// hits it. Capsules lie along each axis, alone on a body (a compound of one) and static.
+TEST(PhysicsQueries, ProbesStartingInRoundShapesSkipThem) {
+  PhysicsScene scene;
+  auto capsule = [&](const char* name, Vec3 at, int axis, bool body) {
+    SceneObject& o = scene.engine.CreateObject(name);
+    o.transform().SetPosition(at);
+    auto& c = o.AddComponent<CapsuleCollider>();
+    c.SetRadius(0.5f);
+    c.SetHeight(3);  // end caps 1.5 from the centre
+    c.SetDirection(axis);
+    if (body) o.AddComponent<Rigidbody>().SetIsKinematic(true);
+  };
+  capsule("Upright", {0, 0, 0}, 1, true);
+  capsule("Lying", {10, 0, 0}, 0, false);
+  scene.Ball("Ball", {20, 0, 0}, 0.5f, true);
+  struct Probe {
+    const char* what;
+    Vec3 origin;
+    Vec3 direction;
+    float radius;  // 0: a ray
+    const char* expected;
+  };
+  const Probe probes[] = {
+      {"ray from the axis", {0, 1.2f, 0}, {0, -1, 0}, 0, nullptr},
+      {"ray from inside an end cap", {0, -1.3f, 0}, {0, -1, 0}, 0, nullptr},
+      {"ray from below the end cap", {0, -2.2f, 0}, {0, 1, 0}, 0, "Upright"},
+      {"ray from beside the side", {1.2f, 0, 0}, {-1, 0, 0}, 0, "Upright"},
+      {"sphere inside the lying one", {11.2f, 0.3f, 0}, {0, -1, 0}, 0.05f, nullptr},
+      {"ray beside the lying one's cap", {12.2f, 0, 0}, {-1, 0, 0}, 0, "Lying"},
+      {"ray across the lying one", {10.5f, 0, 1.2f}, {0, 0, -1}, 0, "Lying"},
+      {"ray from inside the ball", {20.3f, 0, 0}, {1, 0, 0}, 0, nullptr},
+      {"ray from outside the ball", {21.2f, 0, 0}, {-1, 0, 0}, 0, "Ball"},
+      {"sphere overlapping the side", {0.6f, 0, 0}, {-1, 0, 0}, 0.2f, nullptr},
+      {"sphere clear of the side", {1.4f, 0, 0}, {-1, 0, 0}, 0.2f, "Upright"},
+      {"sphere overlapping the ball", {20.65f, 0, 0}, {-1, 0, 0}, 0.2f, nullptr},
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(p.what);
+    RaycastHit hit;
+    const bool found = p.radius > 0
+                           ? Physics::SphereCast(p.origin, p.radius, p.direction, hit, 3, kAll)
+                           : Physics::Raycast(p.origin, p.direction, hit, 3, kAll);
+    if (!p.expected) {
+      EXPECT_FALSE(found) << hit.collider->gameObject().name();
+      continue;
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(hit.collider->gameObject().name(), p.expected);
+  }
+}
+
 }  // namespace
 }  // namespace sd::test
