@@ -5,6 +5,7 @@
 #include "game/player/camera_wall_protector.h"
 #include "game/player/control_hub.h"
 #include "game/player/cycle_controller.h"
+#include "game/player/footsteps.h"
 #include "game/player/orbit_camera.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
@@ -148,6 +149,15 @@ void RegisterPlayer(reflect::Registry& registry) {
           "OverideSpeed", [](const PM& m) { return m.OverideSpeed(); },
           [](PM& m, bool on) { m.OverideSpeed(on); });
 
+  registry.Component<Footsteps>("Footsteps")
+      .field("Source", &Footsteps::Source)
+      .field("Steps", &Footsteps::Steps)
+      .field("Movement", &Footsteps::Movement)
+      .field("WalkStride", &Footsteps::WalkStride)
+      .field("RunStride", &Footsteps::RunStride)
+      .field("RunSpeed", &Footsteps::RunSpeed)
+      .field("MinSpeed", &Footsteps::MinSpeed)
+      .state("played", &Footsteps::played);
   registry.Component<PlayerInput>("PlayerInput")
       .field("CanControl", &PlayerInput::CanControl)
       .state("m_Character", &PlayerInput::m_Character)
