@@ -396,16 +396,17 @@ struct GameRun {
 // frame must draw the new chapter, not the objects the switch freed.
 TEST(FrontendGame, NextOnTheCompletionPanelDrawsTheNextChapter) {
   GameRun run;
-  run.options.seconds = 3.6;
-  // Each chapter's opening cutscene is skipped first: it hides the HUD.
+  run.options.seconds = 6.0;
+  // Each chapter's opening cutscene is skipped first: it hides the HUD. The steps leave a
+  // scene load most of a second, so a slow machine (or the sanitizers) still makes them.
   const int status = run.Run("", R"(
-- {at: 0.3, click: "Cutscenes/Canvas/Skip"}
-- {at: 0.5, click: "HUD/Skip"}
-- {at: 1.2, click: "Panels/Complete/Next"}
-- {at: 1.5, click: "Cutscenes/Canvas/Skip"}
-- {at: 1.8, click: "HUD/Skip"}
-- {at: 2.5, click: "Panels/Complete/Next"}
-- {at: 2.8, click: "Cutscenes/Canvas/Skip"}
+- {at: 0.5, click: "Cutscenes/Canvas/Skip"}
+- {at: 0.8, click: "HUD/Skip"}
+- {at: 1.6, click: "Panels/Complete/Next"}
+- {at: 2.6, click: "Cutscenes/Canvas/Skip"}
+- {at: 2.9, click: "HUD/Skip"}
+- {at: 3.7, click: "Panels/Complete/Next"}
+- {at: 4.8, click: "Cutscenes/Canvas/Skip"}
 )");
   SD_REQUIRE_RUN(status);
   EXPECT_EQ(status, 0) << run.output;
