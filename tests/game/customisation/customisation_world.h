@@ -70,19 +70,8 @@ inline const char* kBaseScene = R"(objects:
 
 class CustomisationTest : public ::testing::Test {
  protected:
-  CustomisationTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sd-custom-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-    store_ = Store::Open(dir_);
-    Prefs::Install(store_.get());
-    Screen::Set(1920, 1080, 400);
-  }
-  ~CustomisationTest() override {
-    world_.reset();
-    Prefs::Install(nullptr);
-    store_.reset();
-    std::filesystem::remove_all(dir_);
-  }
+  CustomisationTest() { Screen::Set(1920, 1080, 400); }
+  ~CustomisationTest() override { world_.reset(); }
 
   // Loads the base scene followed by `extra` and runs the first frame (the managers' start-up).
   // A second call throws the world away and starts again on the same store.
@@ -122,8 +111,7 @@ class CustomisationTest : public ::testing::Test {
   std::unique_ptr<sd::test::TestWorld> world_;
 
  private:
-  std::filesystem::path dir_;
-  std::unique_ptr<Store> store_;
+  TestStore store_{"sd-custom"};
 };
 
 }  // namespace sd::game::test

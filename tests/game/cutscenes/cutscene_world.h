@@ -24,16 +24,8 @@
 
 namespace sd::game::test {
 
-// Counts the calls of an event list.
-class Probe final : public Component {
- public:
-  int hits = 0;
-  void Hit() { ++hits; }
-};
-
 inline void RegisterCutsceneTestTypes(reflect::Registry& r) {
-  RegisterAllTypes(r);
-  r.Component<Probe>("Probe").field("hits", &Probe::hits).operation("Hit", &Probe::Hit);
+  RegisterAllTypesWithProbe(r);
 }
 
 inline const char* kBaseScene = R"(objects:
@@ -91,18 +83,8 @@ inline const char* kBaseScene = R"(objects:
 
 class CutsceneTest : public ::testing::Test {
  protected:
-  CutsceneTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sd-cutscenes-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-    store_ = Store::Open(dir_);
-    Prefs::Install(store_.get());
-  }
-  ~CutsceneTest() override {
-    world_.reset();
-    Prefs::Install(nullptr);
-    store_.reset();
-    std::filesystem::remove_all(dir_);
-  }
+  CutsceneTest() {}
+  ~CutsceneTest() override { world_.reset(); }
 
   // Loads the base scene followed by `extra` (more root objects, indented as list items) and
   // runs the first frame, in which the game manager starts the managers.
@@ -158,8 +140,7 @@ class CutsceneTest : public ::testing::Test {
   std::unique_ptr<sd::test::TestWorld> world_;
 
  private:
-  std::filesystem::path dir_;
-  std::unique_ptr<Store> store_;
+  TestStore store_{"sd-cutscenes"};
 };
 
 }  // namespace sd::game::test

@@ -27,16 +27,8 @@
 
 namespace sd::game::test {
 
-// Counts the calls of an event list.
-class Probe final : public Component {
- public:
-  int hits = 0;
-  void Hit() { ++hits; }
-};
-
 inline void RegisterTaskTestTypes(reflect::Registry& r) {
-  RegisterAllTypes(r);
-  r.Component<Probe>("Probe").field("hits", &Probe::hits).operation("Hit", &Probe::Hit);
+  RegisterAllTypesWithProbe(r);
 }
 
 inline const char* kBaseScene = R"(objects:
@@ -69,19 +61,8 @@ inline const char* kBaseScene = R"(objects:
 
 class TaskTest : public ::testing::Test {
  protected:
-  TaskTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sd-tasks-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-    store_ = Store::Open(dir_);
-    Prefs::Install(store_.get());
-    Screen::Set(1920, 1080, 400);
-  }
-  ~TaskTest() override {
-    world_.reset();
-    Prefs::Install(nullptr);
-    store_.reset();
-    std::filesystem::remove_all(dir_);
-  }
+  TaskTest() { Screen::Set(1920, 1080, 400); }
+  ~TaskTest() override { world_.reset(); }
 
   // Loads the base scene followed by `extra` (more root objects, indented as list items) and
   // runs the first frame, in which the game manager starts the managers.
@@ -131,8 +112,7 @@ class TaskTest : public ::testing::Test {
   std::unique_ptr<sd::test::TestWorld> world_;
 
  private:
-  std::filesystem::path dir_;
-  std::unique_ptr<Store> store_;
+  TestStore store_{"sd-tasks"};
 };
 
 }  // namespace sd::game::test
