@@ -222,4 +222,14 @@ void cu::callnow() {
   FB_Analytics::instance->LogScreen("level_3");
 }
 
+void ReportScreen(const std::string& title) {
+  Log::Info(title);
+  try {
+    GoogleAnalytics::instance->LogScreen(title);
+    FB_Analytics::instance->LogScreen(title);
+  } catch (...) {
+    Log::Info("Analytic Error");
+  }
+}
+
 }  // namespace sd::game

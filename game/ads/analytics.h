@@ -124,4 +124,9 @@ class cu final : public Component {
   bool enabledOnce_ = false;
 };
 
+// Logs `title` and reports it to both trackers as a screen view; a missing or failing tracker
+// is logged as "Analytic Error" and never reaches the caller (the menus' and the game
+// manager's GoogleAnalytic).
+void ReportScreen(const std::string& title);
+
 }  // namespace sd::game

@@ -10,21 +10,6 @@ namespace sd::game {
 
 namespace {
 
-// Bytes of the UTF-8 character starting at s[i]. Typing must never show half a character; a
-// stray byte counts as a character of its own so malformed text still types to its end.
-size_t CharacterLength(const std::string& s, size_t i) {
-  const auto lead = static_cast<unsigned char>(s[i]);
-  const size_t n = lead < 0x80           ? 1
-                   : (lead >> 5) == 0x6  ? 2
-                   : (lead >> 4) == 0xE  ? 3
-                   : (lead >> 3) == 0x1E ? 4
-                                         : 1;
-  if (i + n > s.size()) return 1;
-  for (size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-  return n;
-}
-
 constexpr float kActionChangeDelay = 0.1f;
 
 }  // namespace
@@ -128,7 +113,7 @@ Routine DialogueManager::TypeSentence(std::string sentence) {
   dialogueText->text.clear();
   for (size_t i = 0; i < sentence.size();) {
     if (!dialogueText) co_return;
-    const size_t n = CharacterLength(sentence, i);
+    const size_t n = Utf8CharLength(sentence, i);
     dialogueText->text.append(sentence, i, n);
     i += n;
     co_await NextFrame{};

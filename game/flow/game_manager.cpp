@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "game/flow/activity.h"
 #include "game/ads/ads.h"
-#include "game/flow/startup.h"
+#include "game/flow/activity.h"
 #include "game/flow/save_manager.h"
+#include "game/flow/startup.h"
 #include "game/flow/ui_manager.h"
 #include "platform/animation/animation.h"
 #include "platform/store/store.h"
@@ -67,13 +67,7 @@ void GameManager::SetTimeScale(float t) {
 }
 
 void GameManager::GoogleAnalytic(const std::string& Msg) {
-  Log::Info(Msg);
-  try {
-    GoogleAnalytics::instance->LogScreen(Msg);
-    FB_Analytics::instance->LogScreen(Msg);
-  } catch (...) {
-    Log::Info("Analytic Error");
-  }
+  ReportScreen(Msg);
 }
 
 void GameManager::PauseAdds() {

@@ -31,13 +31,7 @@ void MainMenu::SceneLoad(const std::string& scene) {
 }
 
 void MainMenu::GoogleAnalytic(const std::string& Msg) {
-  Log::Info(Msg);
-  try {
-    GoogleAnalytics::instance->LogScreen(Msg);
-    FB_Analytics::instance->LogScreen(Msg);
-  } catch (...) {
-    Log::Info("Analytic Error");
-  }
+  ReportScreen(Msg);
 }
 
 void MainMenu::RateUs() {

@@ -19,21 +19,6 @@ bool Online() {
   return !services || services->GetDevice().Reachability() != NetworkReachability::NotReachable;
 }
 
-// Bytes of the UTF-8 character starting at s[i]; a stray byte counts as a character of its own,
-// so malformed text is still shown rather than stalling the typing.
-size_t CharacterLength(const std::string& s, size_t i) {
-  const auto lead = static_cast<unsigned char>(s[i]);
-  size_t n = lead < 0x80           ? 1
-             : (lead >> 5) == 0x6  ? 2
-             : (lead >> 4) == 0xE  ? 3
-             : (lead >> 3) == 0x1E ? 4
-                                   : 1;
-  if (i + n > s.size()) return 1;
-  for (size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-  return n;
-}
-
 }  // namespace
 
 Ref<UIManager> UIManager::Instance;
@@ -118,7 +103,7 @@ void UIManager::HelpSentence(const Ref<Strings>& str) {
 Routine UIManager::TypeSentence(std::string sentence) {
   infoText->text.clear();
   for (size_t i = 0; i < sentence.size();) {
-    const size_t n = CharacterLength(sentence, i);
+    const size_t n = Utf8CharLength(sentence, i);
     infoText->text.append(sentence, i, n);
     i += n;
     if (i < sentence.size()) co_await NextFrame{};
