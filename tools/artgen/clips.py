@@ -53,15 +53,15 @@ def _add(acc, pose, k=1.0):
 
 
 class Clip:
-    def __init__(self, name, spec):
+    def __init__(self, name, desc):
         self.name = name
-        self.length = float(spec["length"])
-        self.loop = bool(spec.get("loop", True))
-        self.pose = _expand(spec.get("pose", {}))
-        self.hips = spec.get("hips", [0, 0, 0])
-        self.root_speed = spec.get("rootMotion", [0, 0, 0])
+        self.length = float(desc["length"])
+        self.loop = bool(desc.get("loop", True))
+        self.pose = _expand(desc.get("pose", {}))
+        self.hips = desc.get("hips", [0, 0, 0])
+        self.root_speed = desc.get("rootMotion", [0, 0, 0])
         self.waves = []
-        for w in spec.get("waves", []):
+        for w in desc.get("waves", []):
             bone, axis, amp = w[0], w[1], float(w[2])
             phase = float(w[3]) if len(w) > 3 else 0.0
             harmonic = float(w[4]) if len(w) > 4 else 1.0
@@ -81,7 +81,7 @@ class Clip:
                 continue
             self.waves.append((bone, axis, amp, phase, harmonic))
         self.keys = [(float(t), _expand(p), p.get("_hips", None) if isinstance(p, dict) else None)
-                     for t, p in spec.get("keys", [])]
+                     for t, p in desc.get("keys", [])]
         for b in list(self.pose) + [w[0] for w in self.waves] + \
                 [n for _, p, _ in self.keys for n in p]:
             if b not in INDEX and b != "_hips":
@@ -128,13 +128,13 @@ class Clip:
         return [round(self.length * i / n, 5) for i in range(n + 1)]
 
 
-def _bones_named(spec):
+def _bones_named(desc):
     names = set()
-    for k in spec.get("pose", {}):
+    for k in desc.get("pose", {}):
         names.add(k)
-    for w in spec.get("waves", []):
+    for w in desc.get("waves", []):
         names.add(w[0])
-    for _, p in spec.get("keys", []):
+    for _, p in desc.get("keys", []):
         names.update(p)
     out = set()
     for n in names:
@@ -155,30 +155,30 @@ def _covers(bone, mine):
     return bone in mine
 
 
-def _resolve(name, specs, seen=()):
+def _resolve(name, descs, seen=()):
     """A clip with "base" takes the base's pose and waves for every bone it does not set
     itself, and the base's hips and root motion unless it sets them."""
-    spec = specs[name]
-    if "base" not in spec:
-        return spec
+    desc = descs[name]
+    if "base" not in desc:
+        return desc
     if name in seen:
         raise ValueError("clip %s: its bases loop" % name)
-    base = _resolve(spec["base"], specs, seen + (name,))
-    mine = _bones_named(spec)
+    base = _resolve(desc["base"], descs, seen + (name,))
+    mine = _bones_named(desc)
     out = dict(base)
-    out.update({k: v for k, v in spec.items() if k != "base"})
+    out.update({k: v for k, v in desc.items() if k != "base"})
     out["pose"] = {k: v for k, v in base.get("pose", {}).items() if not _covers(k, mine)}
-    out["pose"].update(spec.get("pose", {}))
+    out["pose"].update(desc.get("pose", {}))
     out["waves"] = [w for w in base.get("waves", []) if not _covers(w[0], mine)] + \
-        list(spec.get("waves", []))
-    out["keys"] = spec.get("keys", [])
-    if "rootMotion" not in spec:
+        list(desc.get("waves", []))
+    out["keys"] = desc.get("keys", [])
+    if "rootMotion" not in desc:
         out["rootMotion"] = base.get("rootMotion", [0, 0, 0])
     return out
 
 
-def load(spec):
-    return [Clip(name, _resolve(name, spec)) for name in spec if not name.startswith("_")]
+def load(desc):
+    return [Clip(name, _resolve(name, desc)) for name in desc if not name.startswith("_")]
 
 
 def channels(clip, rest, body_scale, nodes):
