@@ -1,5 +1,7 @@
 #include "game/utilities/audio_manager.h"
 
+#include "platform/ui/ui.h"
+
 namespace sd::game {
 
 void AudioManager::Play(const AudioClipRef& clip) {
@@ -9,6 +11,19 @@ void AudioManager::Play(const AudioClipRef& clip) {
   }
   if (!aud_Source->isPlaying()) aud_Source->clip = clip;
   aud_Source->Play();
+}
+
+void ButtonClickSound::Start() {
+  if (!audioManager) {
+    Log::Error("{}: ButtonClickSound.audioManager is not set", gameObject().path());
+    return;
+  }
+  for (Button* button : Engine::Current().FindObjectsOfType<Button>(true)) {
+    button->onClick.AddListener([manager = audioManager] {
+      if (manager) manager->buttonClick();
+    });
+    ++buttons;
+  }
 }
 
 }  // namespace sd::game

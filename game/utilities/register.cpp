@@ -47,6 +47,9 @@ void RegisterUtilitiesTypes(reflect::Registry& registry) {
       .operation("activityWin", &AudioManager::activityWin)
       .operation("buttonClick", &AudioManager::buttonClick)
       .operation("EnableObject", &AudioManager::EnableObject);
+  registry.Component<ButtonClickSound>("ButtonClickSound")
+      .field("audioManager", &ButtonClickSound::audioManager)
+      .state("buttons", &ButtonClickSound::buttons);
 }
 
 }  // namespace sd::game

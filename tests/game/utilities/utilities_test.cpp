@@ -8,6 +8,7 @@
 #include "game/utilities/spinners.h"
 #include "game/utilities/trail.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/ui.h"
 #include "tests/game/game_types.h"
 #include "tests/support/test_world.h"
 
@@ -189,6 +190,28 @@ TEST(AudioManager, ARequestWhilePlayingRestartsThePlayingEffect) {
   m.buttonClick();
   EXPECT_NE(source.clip.get(), win);
   EXPECT_TRUE(source.isPlaying());
+}
+
+// Every button of the scene clicks, inactive ones too, on top of what its own list does.
+TEST(ButtonClickSound, EveryButtonOfTheSceneClicks) {
+  auto w = World(R"(objects:
+  - name: Sound
+    components:
+      - {type: AudioSource, playOnAwake: false}
+      - {type: AudioManager, aud_Source: {ref: Sound}, buttonclick: audio/click.wav}
+      - {type: ButtonClickSound, audioManager: {ref: Sound}}
+  - {name: Play, components: [{type: Button}]}
+  - {name: Later, active: false, components: [{type: Button}]}
+)",
+                 {"audio/click.wav"});
+  w->Step();
+  EXPECT_EQ(w->Get<ButtonClickSound>("Sound").buttons, 2);
+  AudioSource& source = w->Get<AudioSource>("Sound");
+  EXPECT_FALSE(source.isPlaying());
+  w->Get<Button>("Later").onClick.Invoke();
+  EXPECT_TRUE(source.isPlaying());
+  ASSERT_NE(source.clip, nullptr);
+  EXPECT_EQ(source.clip->name(), "click");
 }
 
 }  // namespace
