@@ -4,12 +4,8 @@
 // web requests' multi handle, polled once per frame; the frame must not wait for them. The
 // `max_ms` counter is the longest frame seen.
 
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +17,7 @@
 #include "platform/core/core.h"
 #include "platform/services/services.h"
 #include "platform/store/store.h"
+#include "tests/support/local_servers.h"
 
 namespace sd {
 namespace {
@@ -30,24 +27,7 @@ class Quiet final : public LogSink {
   void Write(LogLevel, double, std::string_view) override {}
 };
 
-// Listens on 127.0.0.1 and never accepts: connections complete in the kernel's backlog and
-// every request waits for an answer that does not come.
-struct StalledServer {
-  int fd = -1;
-  int port = 0;
-  StalledServer() {
-    fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd, 64);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    port = ntohs(addr.sin_port);
-  }
-  ~StalledServer() { ::close(fd); }
-};
+using test::StalledServer;
 
 class Poller final : public System {
  public:
@@ -73,8 +53,7 @@ void BM_FrameWithStalledAnalytics(benchmark::State& state) {
     settings.ids.propertyID = "UA-000000000-01";
     settings.ids.AppName = "School Day";
     settings.ids.Package = "com.example.schoolday";
-    if (stalled)
-      settings.links.analyticsEndpoint = "http://127.0.0.1:" + std::to_string(server.port);
+    if (stalled) settings.links.analyticsEndpoint = server.Url();
     settings.web.timeoutSeconds = 3600;
     ServicesConfig config;
     config.dataDir = dir;

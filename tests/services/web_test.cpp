@@ -1,16 +1,11 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 #include "platform/services/services.h"
+#include "tests/support/local_servers.h"
 
 namespace sd {
 namespace {
@@ -39,65 +34,8 @@ Clock::duration PollUntilDone(WebRequests& web, const WebRequest& request,
   return longest;
 }
 
-class LocalServer {
- public:
-  LocalServer() {
-    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-      {
-        std::lock_guard lock(mutex_);
-        targets_.push_back(req.target);
-      }
-      if (req.path == "/missing") {
-        res.status = 404;
-        return;
-      }
-      res.set_content("ok", "text/plain");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~LocalServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string Url(const std::string& target) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + target;
-  }
-  std::vector<std::string> Targets() {
-    std::lock_guard lock(mutex_);
-    return targets_;
-  }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<std::string> targets_;
-};
-
-// Accepts connections in the kernel's backlog and never answers.
-class StalledServer {
- public:
-  StalledServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(fd_, 16);
-    socklen_t len = sizeof addr;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-  }
-  ~StalledServer() { close(fd_); }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/collect"; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
+using test::LocalServer;
+using test::StalledServer;
 
 TEST(WebTest, GetReachesTheServerWithTheQueryAsSent) {
   LocalServer server;
@@ -124,7 +62,7 @@ TEST(WebTest, GetReachesTheServerWithTheQueryAsSent) {
 TEST(WebTest, AStalledServerNeverHoldsUpAFrame) {
   StalledServer stalled;
   WebRequests web(Quick());
-  auto request = web.Get(stalled.Url());
+  auto request = web.Get(stalled.Url("/collect"));
   auto start = Clock::now();
   auto longest = PollUntilDone(web, *request);
   auto elapsed = Clock::now() - start;
@@ -142,9 +80,9 @@ TEST(WebTest, RequestsBeyondTheBoundFailAtOnce) {
   auto settings = Quick();
   settings.maxInFlight = 2;
   WebRequests web(settings);
-  auto a = web.Get(stalled.Url());
-  auto b = web.Get(stalled.Url());
-  auto c = web.Get(stalled.Url());
+  auto a = web.Get(stalled.Url("/collect"));
+  auto b = web.Get(stalled.Url("/collect"));
+  auto c = web.Get(stalled.Url("/collect"));
   EXPECT_FALSE(a->IsDone());
   EXPECT_FALSE(b->IsDone());
   ASSERT_TRUE(c->IsDone());
@@ -154,7 +92,7 @@ TEST(WebTest, RequestsBeyondTheBoundFailAtOnce) {
   PollUntilDone(web, *a);
   PollUntilDone(web, *b);
   EXPECT_EQ(web.InFlight(), 0);
-  auto d = web.Get(stalled.Url());
+  auto d = web.Get(stalled.Url("/collect"));
   EXPECT_FALSE(d->IsDone()) << "room again once the others finished";
 }
 

@@ -1,14 +1,9 @@
-#include <arpa/inet.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 #include "tests/game/ads/ads_world.h"
+#include "tests/support/local_servers.h"
 
 namespace sd::game::test {
 namespace {
@@ -18,57 +13,9 @@ using AnalyticsTest = AdsTest;
 constexpr const char* kTracker =
     "objects: [{name: Trackers, components: [{type: GoogleAnalytics}]}]";
 
+using sd::test::StalledServer;
 // A collection endpoint on 127.0.0.1 that records the request targets it receives.
-class CollectServer {
- public:
-  CollectServer() {
-    server_.Get("/collect", [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard lock(mutex_);
-      targets_.push_back(req.target);
-      res.set_content("", "image/gif");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~CollectServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  std::vector<std::string> targets() {
-    std::lock_guard lock(mutex_);
-    return targets_;
-  }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<std::string> targets_;
-};
-
-// Accepts connections (the kernel's backlog does) and never answers.
-class StalledServer {
- public:
-  StalledServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd_, 16);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-  }
-  ~StalledServer() { ::close(fd_); }
-  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
+using CollectServer = sd::test::LocalServer;
 
 // Steps the world (real time passing) until `done` or ten seconds.
 template <class F>
@@ -91,15 +38,15 @@ std::string ExpectedQuery(const std::string& cid, const std::string& content) {
 
 TEST_F(AnalyticsTest, TheServerReceivesTheExactQuery) {
   CollectServer server;
-  settings.links.analyticsEndpoint = server.endpoint();
+  settings.links.analyticsEndpoint = server.Url();
   Load(kTracker);
   GoogleAnalytics& tracker = *GoogleAnalytics::instance;
   tracker.LogScreen("Skipped Level # 3 café");
-  ASSERT_TRUE(StepUntil(world(), [&] { return server.targets().size() == 1; }));
+  ASSERT_TRUE(StepUntil(world(), [&] { return server.Targets().size() == 1; }));
   tracker.LogEvent("Menu & more", "Rate=5");  // after the first: two in flight arrive in any order
-  ASSERT_TRUE(StepUntil(world(), [&] { return server.targets().size() == 2; }));
+  ASSERT_TRUE(StepUntil(world(), [&] { return server.Targets().size() == 2; }));
   const std::string cid = services().GetDevice().UniqueIdentifier();
-  const auto targets = server.targets();
+  const auto targets = server.Targets();
   EXPECT_EQ(targets[0], "/collect?" + ExpectedQuery(cid, "cd=Skipped+Level+%23+3+caf%C3%A9"));
   EXPECT_EQ(targets[1], "/collect?" + ExpectedQuery(cid, "ec=Menu+%26+more&ea=Rate%3D5"));
   ASSERT_TRUE(StepUntil(world(), [&] { return tracker.inFlight() == 0; }));
@@ -138,7 +85,7 @@ TEST_F(AnalyticsTest, AnEndpointOtherThanHttpsOrThisMachineIsRefused) {
 // The day goes on while hits wait on a server that never answers.
 TEST_F(AnalyticsTest, AStalledServerDoesNotHoldUpTheDay) {
   StalledServer server;
-  settings.links.analyticsEndpoint = server.endpoint();
+  settings.links.analyticsEndpoint = server.Url();
   settings.web.timeoutSeconds = 30;
   Load(R"(objects:
   - {name: Trackers, components: [{type: GoogleAnalytics}, {type: FB_Analytics}]}
