@@ -58,20 +58,19 @@ bool Prepare(Vec3 origin, Vec3& direction, float& maxDistance, const char* what)
 }
 
 // The distance from a point to a convex shape's surface, negative inside; +inf for shapes
-// that have no inside (meshes).
+// that have no inside (meshes). The solver measures from the shape's core and takes the
+// shape's margin off itself: a sphere's or capsule's margin is its whole radius.
 float SignedDistance(const btCollisionShape* shape, const btTransform& t, const btVector3& p) {
   if (!shape->isConvex()) return std::numeric_limits<float>::infinity();
   auto* convex = static_cast<const btConvexShape*>(shape);
   btGjkEpaSolver2::sResults res;
-  float d = btGjkEpaSolver2::SignedDistance(p, 0, convex, t, res);
-  return d - convex->getMargin();
+  return btGjkEpaSolver2::SignedDistance(p, 0, convex, t, res);
 }
 
 // Whether SignedDistance(shape, t, p) < margin. For spheres and capsules (every character) the
 // figure is worked out directly, several times cheaper than the solver: the distance to the
-// shape's core (its centre or axis segment) less its margin twice over, the solver's own figure,
-// so that no query changes its answer. Close to the margin, and at the core itself (where the
-// solver measures depth instead), the solver decides as before.
+// shape's core (its centre or axis segment) less its radius. Close to the margin, and at the
+// core itself (where the solver measures depth instead), the solver decides.
 bool Within(const btCollisionShape* shape, const btTransform& t, const btVector3& p, float margin) {
   constexpr float kBand = 1e-3f;
   const btVector3 q = t.invXform(p);
@@ -90,7 +89,7 @@ bool Within(const btCollisionShape* shape, const btTransform& t, const btVector3
       return SignedDistance(shape, t, p) < margin;
   }
   const float fromCore = (q - core).length();
-  const float d = fromCore - 2 * static_cast<const btConvexShape*>(shape)->getMargin();
+  const float d = fromCore - static_cast<const btConvexShape*>(shape)->getMargin();
   if (fromCore < kBand || std::abs(d - margin) < kBand) return SignedDistance(shape, t, p) < margin;
   return d < margin;
 }

@@ -179,8 +179,9 @@ TEST(PhysicsQueries, MovedAndSwitchedOffCollidersAreSeenAtOnce) {
   EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, kInf, kDefault, QTI::Ignore));
 }
 
-// A probe that starts inside a round shape passes through it; one that starts well clear of it
-// hits it. Capsules lie along each axis, alone on a body (a compound of one) and static.
+// A probe that starts inside a round shape passes through it; one that starts clear of it, even
+// by a little, hits it, and an overlap test finds the shape only where it truly reaches. Capsules
+// lie along each axis, alone on a body (a compound of one) and static.
 TEST(PhysicsQueries, ProbesStartingInRoundShapesSkipThem) {
   PhysicsScene scene;
   auto capsule = [&](const char* name, Vec3 at, int axis, bool body) {
@@ -215,6 +216,10 @@ TEST(PhysicsQueries, ProbesStartingInRoundShapesSkipThem) {
       {"sphere overlapping the side", {0.6f, 0, 0}, {-1, 0, 0}, 0.2f, nullptr},
       {"sphere clear of the side", {1.4f, 0, 0}, {-1, 0, 0}, 0.2f, "Upright"},
       {"sphere overlapping the ball", {20.65f, 0, 0}, {-1, 0, 0}, 0.2f, nullptr},
+      {"ray from just beside the side", {0.7f, 0, 0}, {-1, 0, 0}, 0, "Upright"},
+      {"ray from just outside the ball", {20.6f, 0, 0}, {-1, 0, 0}, 0, "Ball"},
+      {"sphere just clear of the side", {0.8f, 0, 0}, {-1, 0, 0}, 0.2f, "Upright"},
+      {"sphere just clear of the ball", {20.8f, 0, 0}, {-1, 0, 0}, 0.2f, "Ball"},
   };
   for (const Probe& p : probes) {
     SCOPED_TRACE(p.what);
@@ -229,6 +234,10 @@ TEST(PhysicsQueries, ProbesStartingInRoundShapesSkipThem) {
     ASSERT_TRUE(found);
     EXPECT_EQ(hit.collider->gameObject().name(), p.expected);
   }
+  EXPECT_TRUE(Physics::OverlapSphere({20.8f, 0, 0}, 0.2f, kAll).empty());   // 0.1 apart
+  EXPECT_EQ(Physics::OverlapSphere({20.6f, 0, 0}, 0.2f, kAll).size(), 1u);  // 0.1 deep
+  EXPECT_TRUE(Physics::OverlapSphere({0.8f, 0, 0}, 0.2f, kAll).empty());
+  EXPECT_EQ(Physics::OverlapSphere({0.6f, 0, 0}, 0.2f, kAll).size(), 1u);
 }
 
 }  // namespace
