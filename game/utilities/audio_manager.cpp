@@ -18,7 +18,18 @@ void ButtonClickSound::Start() {
     Log::Error("{}: ButtonClickSound.audioManager is not set", gameObject().path());
     return;
   }
+  WireNewButtons();
+}
+
+void ButtonClickSound::Update() {
+  if (audioManager) WireNewButtons();
+}
+
+void ButtonClickSound::WireNewButtons() {
   for (Button* button : Engine::Current().FindObjectsOfType<Button>(true)) {
+    Ref<Button>& known = wired_[button];
+    if (known.get() == button) continue;
+    known = button;
     button->onClick.AddListener([manager = audioManager] {
       if (manager) manager->buttonClick();
     });

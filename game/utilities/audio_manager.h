@@ -2,12 +2,15 @@
 // AudioManager: the one source that plays the game's short effects (a chapter won, a button
 // click, a pop-up), called from buttons and event lists. A request while an effect is still
 // playing restarts that effect rather than cutting it off with another. ButtonClickSound gives
-// every button of its scene the click, once the scene's objects exist (Start).
+// every button of its scene the click: those of the scene once its objects exist (Start), and
+// any made later (a list's rows, an instantiated panel) in the frame they appear (Update).
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "platform/audio/audio.h"
 #include "platform/core/core.h"
+#include "platform/ui/selectable.h"
 
 namespace sd::game {
 
@@ -32,6 +35,12 @@ class ButtonClickSound final : public Component {
   int32_t buttons = 0;  // buttons that click
 
   void Start();
+  void Update();
+
+ private:
+  void WireNewButtons();
+  // By address, with a reference that tells a button destroyed since from one now in its place.
+  std::unordered_map<const Button*, Ref<Button>> wired_;
 };
 
 }  // namespace sd::game

@@ -192,7 +192,8 @@ TEST(AudioManager, ARequestWhilePlayingRestartsThePlayingEffect) {
   EXPECT_TRUE(source.isPlaying());
 }
 
-// Every button of the scene clicks, inactive ones too, on top of what its own list does.
+// Every button of the scene clicks, inactive ones too, on top of what its own list does; so do
+// buttons made once the scene runs, each with one click however many frames pass.
 TEST(ButtonClickSound, EveryButtonOfTheSceneClicks) {
   auto w = World(R"(objects:
   - name: Sound
@@ -212,6 +213,16 @@ TEST(ButtonClickSound, EveryButtonOfTheSceneClicks) {
   EXPECT_TRUE(source.isPlaying());
   ASSERT_NE(source.clip, nullptr);
   EXPECT_EQ(source.clip->name(), "click");
+
+  Button& row = w->engine().CreateObject("Row").AddComponent<Button>();
+  w->Step(3);
+  EXPECT_EQ(w->Get<ButtonClickSound>("Sound").buttons, 3);
+  source.Stop();
+  int own = 0;
+  row.onClick.AddListener([&] { ++own; });
+  row.onClick.Invoke();
+  EXPECT_EQ(own, 1);
+  EXPECT_TRUE(source.isPlaying());
 }
 
 }  // namespace
