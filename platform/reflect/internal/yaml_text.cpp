@@ -133,40 +133,60 @@ class TreeBuilder {
           }
           break;
         case YAML_ALIAS_EVENT: {
-          Value v;
-          v.mark = ToMark(e->start_mark);
-          Report(v.mark, "anchors and aliases are not allowed");
-          Add(std::move(v), false);
+          const Mark mark = ToMark(e->start_mark);
+          Report(mark, "anchors and aliases are not allowed");
+          if (ExpectsKey())
+            BadKey(mark);
+          else
+            Place()->mark = mark;
           break;
         }
         case YAML_SCALAR_EVENT: {
           const auto& s = e->data.scalar;
           const std::string_view chars(reinterpret_cast<const char*>(s.value), s.length);
           const bool plain = s.style == YAML_PLAIN_SCALAR_STYLE;
-          Value v;
-          v.mark = ToMark(e->start_mark);
-          if (!(plain && !s.tag && IsNullText(chars))) {
+          const bool null = plain && !s.tag && IsNullText(chars);
+          const Mark mark = ToMark(e->start_mark);
+          if (ExpectsKey()) {
+            Properties(mark, s.anchor, s.tag);
+            if (null)
+              BadKey(mark);
+            else
+              Key(chars, mark);
+            break;
+          }
+          Value& v = *Place();
+          v.mark = mark;
+          if (!null) {
             v.type = Value::Type::Scalar;
             v.scalar.assign(chars);
             v.quoted = !plain;
           }
-          Properties(v, s.anchor, s.tag);
-          Add(std::move(v), false);
+          v.tag = Properties(mark, s.anchor, s.tag);
           break;
         }
         case YAML_SEQUENCE_START_EVENT:
         case YAML_MAPPING_START_EVENT: {
           const bool list = e->type == YAML_SEQUENCE_START_EVENT;
-          Value v;
-          v.type = list ? Value::Type::List : Value::Type::Map;
-          v.mark = ToMark(e->start_mark);
-          Properties(v, list ? e->data.sequence_start.anchor : e->data.mapping_start.anchor,
-                     list ? e->data.sequence_start.tag : e->data.mapping_start.tag);
+          const Mark mark = ToMark(e->start_mark);
+          const uint8_t tag =
+              Properties(mark, list ? e->data.sequence_start.anchor : e->data.mapping_start.anchor,
+                         list ? e->data.sequence_start.tag : e->data.mapping_start.tag);
           if (int(stack_.size()) >= kMaxDepth) {
-            TooDeep(v.mark);
+            TooDeep(mark);
             return false;
           }
-          Add(std::move(v), true);
+          Value* v = nullptr;
+          if (ExpectsKey()) {
+            BadKey(mark);
+            v = Scratch();
+          } else {
+            v = Place();
+          }
+          v->type = list ? Value::Type::List : Value::Type::Map;
+          v->mark = mark;
+          v->tag = tag;
+          Open(v);
           break;
         }
         case YAML_SEQUENCE_END_EVENT:
@@ -207,79 +227,85 @@ class TreeBuilder {
     Report(mark, fmt::format("nesting deeper than {}", kMaxDepth));
   }
 
-  void Properties(Value& v, const yaml_char_t* anchor, const yaml_char_t* tag) {
-    if (anchor) Report(v.mark, "anchors and aliases are not allowed");
-    if (!tag) return;
+  // Reports an anchor and a tag the options do not allow; the tag's number (0: none).
+  uint8_t Properties(Mark mark, const yaml_char_t* anchor, const yaml_char_t* tag) {
+    if (anchor) Report(mark, "anchors and aliases are not allowed");
+    if (!tag) return 0;
     const std::string_view name(reinterpret_cast<const char*>(tag));
-    for (size_t i = 0; i < options_.tags.size(); ++i) {
-      if (options_.tags[i] == name) {
-        v.tag = uint8_t(i + 1);
-        return;
-      }
-    }
-    Report(v.mark, options_.tags.empty() ? std::string("YAML tags are not allowed")
-                                         : fmt::format("unknown tag '{}'", name));
+    for (size_t i = 0; i < options_.tags.size(); ++i)
+      if (options_.tags[i] == name) return uint8_t(i + 1);
+    Report(mark, options_.tags.empty() ? std::string("YAML tags are not allowed")
+                                       : fmt::format("unknown tag '{}'", name));
+    return 0;
   }
 
-  Value* Scratch(Value&& v) {
-    scratch_.push_back(std::make_unique<Value>(std::move(v)));
+  // A value nobody keeps: a second root, a bad key, the value of a reported key.
+  Value* Scratch() {
+    scratch_.push_back(std::make_unique<Value>());
     return scratch_.back().get();
   }
 
-  bool HasKey(Frame& f, Items& items, const std::string& key) {
-    if (f.keys) return f.keys->count(key) > 0;
+  bool HasKey(Frame& f, Items& items, std::string_view key) {
+    if (f.keys) return f.keys->count(std::string(key)) > 0;
     for (auto& [k, v] : items.map)
       if (k == key) return true;
     return false;
   }
 
-  void Add(Value&& v, bool opens) {
-    Value* placed = nullptr;
-    if (stack_.empty()) {
-      if (haveRoot_) {
-        placed = Scratch(std::move(v));
-      } else {
-        root_ = std::move(v);
-        placed = &root_;
-        haveRoot_ = true;
-      }
-    } else if (Frame& f = stack_.back(); f.value->isList()) {
-      Items& items = items_[stack_.size() - 1];
-      items.list.push_back(std::move(v));
-      placed = &items.list.back();
-    } else if (Items& items = items_[stack_.size() - 1]; f.expectKey) {
-      f.expectKey = false;
+  bool ExpectsKey() const {
+    return !stack_.empty() && stack_.back().expectKey && !stack_.back().value->isList();
+  }
+
+  // The next key of the open map, kept until its value arrives.
+  void Key(std::string_view key, Mark mark) {
+    Frame& f = stack_.back();
+    f.expectKey = false;
+    if (HasKey(f, items_[stack_.size() - 1], key)) {
+      Report(mark, "duplicate key '" + std::string(key) + "'");
       f.dropValue = true;
-      if (!v.isScalar()) {
-        Report(v.mark, "a key must be a plain name");
-      } else if (HasKey(f, items, v.scalar)) {
-        Report(v.mark, "duplicate key '" + v.scalar + "'");
-      } else {
-        f.dropValue = false;
-        f.key = std::move(v.scalar);
-        f.keyMark = v.mark;
-      }
-      if (!opens) return;
-      placed = Scratch(std::move(v));
-    } else {
-      f.expectKey = true;
-      if (f.dropValue) {
-        f.dropValue = false;
-        placed = Scratch(std::move(v));
-      } else {
-        if (!f.keys && items.map.size() >= 16) {
-          f.keys = std::make_unique<std::unordered_set<std::string>>();
-          for (auto& [k, x] : items.map) f.keys->insert(k);
-        }
-        if (f.keys) f.keys->insert(f.key);
-        items.map.emplace_back(std::move(f.key), std::move(v));
-        items.keyMarks.push_back(f.keyMark);
-        placed = &items.map.back().second;
-      }
+      return;
     }
-    if (!opens) return;
+    f.dropValue = false;
+    f.key.assign(key);
+    f.keyMark = mark;
+  }
+
+  // A key that is not a name: reported, and its value read and dropped.
+  void BadKey(Mark mark) {
+    Report(mark, "a key must be a plain name");
+    stack_.back().expectKey = false;
+    stack_.back().dropValue = true;
+  }
+
+  // Where the next value goes, built there in place: the root, the open list's next item, or
+  // the open map's value for its pending key.
+  Value* Place() {
+    if (stack_.empty()) {
+      if (haveRoot_) return Scratch();
+      haveRoot_ = true;
+      return &root_;
+    }
+    Frame& f = stack_.back();
+    Items& items = items_[stack_.size() - 1];
+    if (f.value->isList()) return &items.list.emplace_back();
+    f.expectKey = true;
+    if (f.dropValue) {
+      f.dropValue = false;
+      return Scratch();
+    }
+    if (!f.keys && items.map.size() >= 16) {
+      f.keys = std::make_unique<std::unordered_set<std::string>>();
+      for (auto& [k, x] : items.map) f.keys->insert(k);
+    }
+    if (f.keys) f.keys->insert(f.key);
+    items.map.emplace_back(std::move(f.key), Value{});
+    items.keyMarks.push_back(f.keyMark);
+    return &items.map.back().second;
+  }
+
+  void Open(Value* v) {
     Frame frame;
-    frame.value = placed;
+    frame.value = v;
     stack_.push_back(std::move(frame));
     if (items_.size() < stack_.size()) items_.resize(stack_.size());
   }
