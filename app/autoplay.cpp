@@ -44,6 +44,9 @@ namespace {
 constexpr double kStuckAfter = 120;
 // Presses are spaced like a quick player's; a tap task is tapped faster, as people do.
 constexpr double kPressInterval = 0.25;
+// How long the bot watches a full-screen advert before pressing its Close, as a player would;
+// the headless advert network closes one by itself after as long.
+constexpr double kAdvertWatch = 5.0;
 constexpr double kTapInterval = 0.1;
 
 std::string Lower(std::string s) {
@@ -109,6 +112,7 @@ struct Autoplay::Impl {
   DayWatch watch;
   double nextPress = kPressInterval;
   double nextTap = 0;
+  double advertSeen = -1;  // when the advert now covering the screen was first seen
   bool isStuck = false;
   // The day has ended and the way back to the main menu is done (or the game has none).
   bool backAtMenu = false;
@@ -159,6 +163,21 @@ struct Autoplay::Impl {
 #else
     (void)now;
 #endif
+  }
+
+  // True while a full-screen advert covers the screen: the game under it is not played.
+  bool WatchAdvert(double now) {
+    Services* services = Services::Current();
+    if (!services || !services->GetAds().IsFullScreenAdShowing()) {
+      advertSeen = -1;
+      return false;
+    }
+    if (advertSeen < 0) advertSeen = now;
+    if (now >= advertSeen + kAdvertWatch) {
+      services->GetAds().CloseFullScreenAd();
+      advertSeen = -1;
+    }
+    return true;
   }
 
   bool AnswerDialog() {
@@ -588,6 +607,10 @@ struct Autoplay::Impl {
   }
 
   void Play(double now) {
+    if (WatchAdvert(now)) {
+      SetAxes(0, 0);
+      return;
+    }
     const bool pressTime = now + 1e-6 >= nextPress;
     if (pressTime) {
       nextPress = now + kPressInterval;
