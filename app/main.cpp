@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   // Scenes, templates and every asset they name come from the one content folder, for the check
   // as for a run.
   sd::Assets::SetContentDir(options.contentDir.string());
+  sd::Assets::SetValidating(options.check);
   sd::reflect::Content content(registry, options.contentDir);
   // A check reads every file itself and writes what it found sound; a run takes those.
   content.SetDescriptionCache(DescriptionCache(options), !options.check);

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <iterator>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/reflect/assets.h"
 
@@ -25,6 +26,13 @@ struct Cache {
     }
   };
   std::unordered_map<Key, std::shared_ptr<void>, KeyHash> entries;
+  struct Kind {
+    std::string ending, name;
+    Assets::Validator why;
+  };
+  std::vector<Kind> kinds;
+  bool validating = false;
+  std::unordered_map<std::string, std::string> validated;  // path -> problem ("" when sound)
 };
 
 Cache& TheCache() {
@@ -101,6 +109,37 @@ void Assets::ReportProblem(std::string_view assetPath, const reflect::Value& at,
 
 void Assets::UnloadAll() {
   TheCache().entries.clear();
+  TheCache().validated.clear();
+}
+
+void Assets::SetValidator(std::string ending, std::string kind, Validator why) {
+  auto& kinds = TheCache().kinds;
+  for (auto& k : kinds)
+    if (k.ending == ending) {
+      k = {std::move(ending), std::move(kind), std::move(why)};
+      return;
+    }
+  kinds.push_back({std::move(ending), std::move(kind), std::move(why)});
+}
+
+void Assets::SetValidating(bool on) {
+  TheCache().validating = on;
+}
+
+std::string Assets::Validate(std::string_view assetPath) {
+  Cache& cache = TheCache();
+  if (!cache.validating) return {};
+  for (const auto& kind : cache.kinds) {
+    if (!assetPath.ends_with(kind.ending)) continue;
+    auto [it, added] = cache.validated.try_emplace(std::string(assetPath));
+    if (added) {
+      const std::string why = kind.why(FilePath(assetPath));
+      if (!why.empty())
+        it->second = kind.name + " '" + std::string(assetPath) + "' could not be read: " + why;
+    }
+    return it->second;
+  }
+  return {};
 }
 
 }  // namespace sd

@@ -2,6 +2,7 @@
 // The asset cache: files under <content dir>/assets, named by their path below it
 // ("animators/teacher.yaml"), loaded once per type and path and shared by every user.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +47,17 @@ class Assets {
   }
   // Forgets every cached asset (tests; the app never needs it).
   static void UnloadAll();
+
+  // A look into files of one kind deeper than their existence (a picture that does not
+  // decode), for the content check: `why` gives what is wrong with the file, empty when it is
+  // sound. Modules that read a kind register its validator by the file name's ending.
+  using Validator = std::function<std::string(const std::string& file)>;
+  static void SetValidator(std::string ending, std::string kind, Validator why);
+  // Off by default: a run leaves the look to the code that reads the file anyway.
+  static void SetValidating(bool on);
+  // "<kind> '<path>' could not be read: <why>", or empty when the asset is sound, validating is
+  // off or its kind has no validator. Each path is looked into once.
+  static std::string Validate(std::string_view assetPath);
 
  private:
   // True when present; otherwise `slot` is where the new entry goes.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/reflect/assets.h"
 #include "platform/reflect/registry.h"
 
 namespace sd::reflect {
@@ -364,6 +365,12 @@ bool ReadAsset(const Value& v, std::string& out, Context& c) {
   if (!c.AssetExists(p)) {
     c.Problem(v.mark, "missing asset '" + p + "'");
     return false;
+  }
+  if (c.checking()) {
+    if (std::string why = Assets::Validate(p); !why.empty()) {
+      c.Problem(v.mark, why);
+      return false;
+    }
   }
   out = std::move(p);
   return true;

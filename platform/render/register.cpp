@@ -27,8 +27,9 @@ bool Codec<MeshName>::Read(const Value& v, MeshName& out, Context& c) {
   std::string name;
   if (!detail::ReadString(v, name, c)) return false;
   if (name.empty()) {
-    c.Problem(v.mark, "expected a primitive (Box, Sphere, Capsule, Cylinder, Plane, Quad) or a "
-                      "mesh of the model");
+    c.Problem(v.mark,
+              "expected a primitive (Box, Sphere, Capsule, Cylinder, Plane, Quad) or a "
+              "mesh of the model");
     return false;
   }
   out.name = std::move(name);
@@ -44,6 +45,7 @@ std::string Codec<MeshName>::Print(const MeshName& v, const Registry&) {
 namespace sd {
 
 void RegisterRenderTypes(reflect::Registry& r) {
+  RegisterPictureCheck();
   r.Enum<LightType>("LightType", {{"Spot", LightType::Spot},
                                   {"Directional", LightType::Directional},
                                   {"Point", LightType::Point}});

@@ -304,6 +304,8 @@ class RenderSystem final : public System {
 
 // Every component, enum and field above; called once from the platform's type list.
 void RegisterRenderTypes(reflect::Registry& registry);
+// Lets the content check decode every picture it meets (called by RegisterRenderTypes).
+void RegisterPictureCheck();
 
 }  // namespace sd
 
