@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/reflect/assets.h"
 #include "platform/reflect/registry.h"
@@ -24,15 +26,20 @@ bool ParseInt(const Value& v, int64_t& out) {
 
 bool ParseFloat(const Value& v, double& out) {
   if (!v.isScalar() || v.quoted || v.scalar.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const double x = std::strtod(v.scalar.c_str(), &end);
-  if (errno == ERANGE || *end != '\0' || !std::isfinite(x)) return false;
-  // strtod also takes hex and "inf"/"nan"; content uses plain decimals only.
+  // Plain decimals only: no hex, "inf" or "nan", no spaces.
   for (char ch : v.scalar)
     if (!(std::isdigit(static_cast<unsigned char>(ch)) || ch == '.' || ch == '-' || ch == '+' ||
           ch == 'e' || ch == 'E'))
       return false;
+  const char* at = v.scalar.data();
+  const char* end = at + v.scalar.size();
+  if (*at == '+' && (++at == end || *at == '-' || *at == '+')) return false;
+  double x = 0;
+  const auto [stop, error] = std::from_chars(at, end, x);
+  // Out of range, and too small to hold its precision, are refused as a number too large is.
+  if (error != std::errc() || stop != end || !std::isfinite(x) ||
+      (x != 0 && std::abs(x) < std::numeric_limits<double>::min()))
+    return false;
   out = x;
   return true;
 }
