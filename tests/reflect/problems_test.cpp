@@ -245,6 +245,14 @@ const Malformed kMalformed[] = {
       "scenes/Home.yaml:5:73: expected a number, found '.nan'",
       "scenes/Home.yaml:6:51: expected a number, found '1e309'",
       "scenes/Home.yaml:6:65: expected a number, found 'inf'"}},
+    {"numbers in forms other than plain decimals, or too small to keep their precision; "
+     "a plus sign, a bare point and a trailing one are plain",
+     "objects:\n"
+     "  - {name: A, components: [{type: Probe, speed: +-1, precise: 0x10}]}\n"
+     "  - {name: B, components: [{type: Probe, precise: 1e-310, weights: [+1.5, .5, 2.]}]}\n",
+     {"scenes/Home.yaml:2:49: expected a number, found '+-1'",
+      "scenes/Home.yaml:2:63: expected a number, found '0x10'",
+      "scenes/Home.yaml:3:51: expected a number, found '1e-310'"}},
     {"duplicate key",
      "objects:\n"
      "  - name: A\n"
