@@ -91,6 +91,7 @@ void AnimationTaskManager::CancelTask(const AnimationTask& task) {
   if (currentTask_.get() != &task || completing_) return;
   StopAllRoutines();
   performing = false;
+  if (CameraManager* cameras = Cameras(*this)) cameras->FocusThis(false, nullptr);
   // Left at the crawl of the last tick, she would walk in slow motion until the next task.
   if (CurrentAnimator) CurrentAnimator->speed = 1;
   if (TaskSlider) TaskSlider->gameObject().SetActive(false);

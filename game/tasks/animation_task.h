@@ -4,8 +4,8 @@
 // AnimationTask (one per chore) is started from a scene event list, shows its tap button and
 // hands the manager its actor and completion list. While it runs, the task holds a bool of the
 // actor's animator on (`ActorParameter`, e.g. "Brushing"), whose controller plays the chore;
-// completion, a task started after it and the task being switched off (its chapter ends or is
-// skipped) let it go. Taps arrive as button clicks in the UI pass of the input; the bar's
+// completion, a task started after it and the task being switched off before its bar filled let
+// it go. Taps arrive as button clicks in the UI pass of the input; the bar's
 // animation, the slow-down ticks and the completion wait are routines on the manager.
 
 #include <string>
@@ -45,8 +45,9 @@ class AnimationTaskManager final : public Component {
   void Taping(float amount);
   void Init();
   void CheckTask();
-  // The task stopped before its bar filled (switched off): its sequences stop, its actor plays
-  // at normal speed again and the bar hides. Nothing happens for a task that is not current.
+  // The task stopped before its bar filled (switched off): its sequences stop, the camera is
+  // released, its actor plays at normal speed again and the bar hides. Nothing happens for a
+  // task that is not current.
   void CancelTask(const AnimationTask& task);
   // The task whose OnTaskComplete the manager fires from now on.
   void SetCurrentTask(AnimationTask* task) { currentTask_ = task; }
@@ -90,8 +91,6 @@ class AnimationTask final : public Component {
 
   void OnEnable();
   void OnDisable();
-  // Whether the actor is held in the task's chore.
-  bool showing() const { return bool(shown_); }
 
  private:
   void ShowSprite();

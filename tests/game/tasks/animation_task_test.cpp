@@ -199,14 +199,15 @@ TEST_F(TapTaskTest, AnotherTaskStartingEndsTheFirstChore) {
   EXPECT_TRUE(doing("Student", "Typing"));
 }
 
-TEST_F(TapTaskTest, ATaskSwitchedOffMidwayGivesTheActorBackAtFullSpeed) {
+TEST_F(TapTaskTest, ATaskSwitchedOffMidwayReleasesTheCameraAndTheActorAtFullSpeed) {
   task("A").StartTask();
   Press();
   StepSeconds(0.4);
   ASSERT_EQ(speed("Teacher"), 0.05f);
-  world().Get("Chore A").SetActive(false);  // its chapter ends, or is skipped
+  world().Get("Chore A").SetActive(false);  // before its bar is full
   EXPECT_FALSE(doing("Teacher", "Sweeping"));
   EXPECT_EQ(speed("Teacher"), 1.0f);
+  EXPECT_FALSE(focused());
   EXPECT_FALSE(Active("UI/Bar"));
   EXPECT_FALSE(Active("UI/Tap"));
   StepSeconds(4);
