@@ -83,8 +83,11 @@ void PlayerMovement::CheckGroundStatus() {
 
 void PlayerMovement::HandleGroundedMovement(bool crouch, bool jump) {
   if (!jump || crouch || !m_Animator || !m_Rigidbody) return;
+  // Only from her feet: standing, walking or running. A chore, an action, a crouch or a
+  // gesture keeps her where she is.
   const AnimatorStateInfo state = m_Animator->GetCurrentAnimatorStateInfo(0);
-  if (!state.IsName("Grounded") && !state.IsName("GroundedRun")) return;
+  if (!state.IsName("Grounded") && !state.IsName("GroundedWalk") && !state.IsName("GroundedRun"))
+    return;
   const Vec3 v = m_Rigidbody->velocity();
   m_Rigidbody->SetVelocity({v.x, m_JumpPower, v.z});
   m_IsGrounded = false;

@@ -85,6 +85,18 @@ void AnimationTaskManager::CheckTask() {
   StartRoutine(CheckTaskIEnumerator(kCompletionDelay));
 }
 
+void AnimationTaskManager::CancelTask(const AnimationTask& task) {
+  // Once the bar is full the completion runs to its end by itself (it may be what switched the
+  // task off).
+  if (currentTask_.get() != &task || completing_) return;
+  StopAllRoutines();
+  performing = false;
+  if (CameraManager* cameras = Cameras(*this)) cameras->FocusThis(false, nullptr);
+  // Left at the crawl of the last tick, she would walk in slow motion until the next task.
+  if (CurrentAnimator) CurrentAnimator->speed = 1;
+  if (TaskSlider) TaskSlider->gameObject().SetActive(false);
+}
+
 Routine AnimationTaskManager::ChangeSliderValue(float target) {
   while (TaskSlider && !math::Approximately(TaskSlider->value(), target)) {
     const float before = TaskSlider->value();
@@ -119,12 +131,27 @@ void AnimationTask::OnEnable() {
   manager = AnimationTaskManager::Instance;
 }
 
+void AnimationTask::OnDisable() {
+  if (!running_) return;
+  running_ = false;
+  const bool current = manager && manager->currentTask().get() == this;
+  if (manager) manager->CancelTask(*this);
+  EndChore();
+  if (current && !manager->completing() && TapButton) TapButton->gameObject().SetActive(false);
+}
+
 void AnimationTask::StartTask() {
   if (!manager) manager = AnimationTaskManager::Instance;
   if (!manager) {
     Log::Error("{}: AnimationTask finds no AnimationTaskManager", gameObject().path());
     return;
   }
+  // A task that never finished gives its actor back before this one takes one.
+  if (AnimationTask* previous = manager->currentTask().get(); previous && previous != this) {
+    previous->running_ = false;
+    previous->EndChore();
+  }
+  running_ = true;
   if (CameraManager* cameras = Cameras(*this)) cameras->FocusThis(true, ActorPosition);
   if (TapButton) {
     TapButton->gameObject().SetActive(true);
@@ -136,6 +163,7 @@ void AnimationTask::StartTask() {
     Log::Error("Button Not Assigned");
   }
   manager->StartTask(Actor, SlowDownRate);
+  ShowChore();
   OnTaskStart.Invoke();
   AssignTaskCompletion();
   ShowSprite();
@@ -156,7 +184,30 @@ void AnimationTask::AssignTaskCompletion() {
   if (manager) manager->SetCurrentTask(this);
 }
 
+void AnimationTask::ShowChore() {
+  if (ActorParameter.empty()) return;
+  if (!Actor) {
+    Log::Error("{}: AnimationTask has no Actor to show '{}' on", gameObject().path(),
+               ActorParameter);
+    return;
+  }
+  if (!Actor->HasParameter(ActorParameter)) {
+    Log::Error("{}: AnimationTask's actor '{}' has no animator parameter '{}'", gameObject().path(),
+               Actor->gameObject().path(), ActorParameter);
+    return;
+  }
+  Actor->SetBool(ActorParameter, true);
+  shown_ = Actor;
+}
+
+void AnimationTask::EndChore() {
+  if (shown_) shown_->SetBool(ActorParameter, false);
+  shown_ = nullptr;
+}
+
 void AnimationTask::OnEventEnd() {
+  running_ = false;
+  EndChore();
   if (manager && manager->TaskSlider) manager->TaskSlider->gameObject().SetActive(false);
   if (TapButton) TapButton->gameObject().SetActive(false);
 }

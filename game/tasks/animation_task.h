@@ -2,9 +2,13 @@
 // Tap tasks: a character performs a chore while the player taps a button. AnimationTaskManager
 // (one per gameplay scene, on Managers) owns the progress bar and the actor's playback speed;
 // AnimationTask (one per chore) is started from a scene event list, shows its tap button and
-// hands the manager its actor and completion list. Taps arrive as button clicks in the UI pass
-// of the input; the bar's animation, the slow-down ticks and the completion wait are routines
-// on the manager.
+// hands the manager its actor and completion list. While it runs, the task holds a bool of the
+// actor's animator on (`ActorParameter`, e.g. "Brushing"), whose controller plays the chore;
+// completion, a task started after it and the task being switched off before its bar filled let
+// it go. Taps arrive as button clicks in the UI pass of the input; the bar's
+// animation, the slow-down ticks and the completion wait are routines on the manager.
+
+#include <string>
 
 #include "game/flow/button_sprite_type.h"
 #include "platform/core/core.h"
@@ -41,6 +45,10 @@ class AnimationTaskManager final : public Component {
   void Taping(float amount);
   void Init();
   void CheckTask();
+  // The task stopped before its bar filled (switched off): its sequences stop, the camera is
+  // released, its actor plays at normal speed again and the bar hides. Nothing happens for a
+  // task that is not current.
+  void CancelTask(const AnimationTask& task);
   // The task whose OnTaskComplete the manager fires from now on.
   void SetCurrentTask(AnimationTask* task) { currentTask_ = task; }
   bool completing() const { return completing_; }
@@ -69,6 +77,9 @@ class AnimationTask final : public Component {
   float SlowDownRate = 0.3f;
   Ref<Animator> Actor;
   Ref<SceneObject> ActorPosition;
+  // A bool parameter of the actor's animator, on from the start until the task ends; "" for
+  // none.
+  std::string ActorParameter;
   Ref<AnimationTaskManager> manager;
   EventList<> OnTaskStart;
   EventList<> OnTaskComplete;
@@ -79,9 +90,15 @@ class AnimationTask final : public Component {
   void OnEventEnd();
 
   void OnEnable();
+  void OnDisable();
 
  private:
   void ShowSprite();
+  void ShowChore();
+  void EndChore();
+
+  Ref<Animator> shown_;   // the animator whose ActorParameter this task turned on
+  bool running_ = false;  // started, and neither complete nor given way to another task
 };
 
 }  // namespace sd::game

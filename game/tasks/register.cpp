@@ -36,6 +36,7 @@ void RegisterTapTasks(reflect::Registry& registry) {
       .field("SlowDownRate", &T::SlowDownRate)
       .field("Actor", &T::Actor)
       .field("ActorPosition", &T::ActorPosition)
+      .field("ActorParameter", &T::ActorParameter)
       .state("manager", &T::manager)
       .field("OnTaskStart", &T::OnTaskStart)
       .field("OnTaskComplete", &T::OnTaskComplete)

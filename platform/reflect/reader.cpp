@@ -453,6 +453,24 @@ class Reader {
       p.field->read(nullptr, *p.value, check_);
     }
     check_.field = nullptr;
+    for (const ObjectDesc& o : data_.objects)
+      for (const ComponentDesc& c : o.components) CheckTogether(c);
+  }
+
+  // A component none of whose values this file writes was checked with the file that did.
+  void CheckTogether(const ComponentDesc& c) {
+    if (!c.type->checkTogether) return;
+    const bool written = std::any_of(c.fields.begin(), c.fields.end(),
+                                     [&](const FieldValue& f) { return f.file == &data_; });
+    if (!written) return;
+    c.type->checkTogether(
+        [&](std::string_view field) {
+          TypeInfo::Given given;
+          for (const FieldValue& f : c.fields)  // the last value given wins
+            if (f.field->name == field) given = {f.value, f.file == &data_};
+          return given;
+        },
+        check_);
   }
 
   Content& content_;

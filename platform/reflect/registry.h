@@ -105,6 +105,16 @@ class TypeInfo {
   // Values an instance shows beside its fields in `print` and the inspector, named per
   // instance (an animator's parameters); null for none.
   std::function<std::vector<std::pair<std::string, std::string>>(const void* self)> shownValues;
+  // What a file gives one field of a component, after its template's values and the
+  // instance's overrides: null for the default; `here` when written in the file being checked.
+  struct Given {
+    const Value* value = nullptr;
+    bool here = false;
+  };
+  using GivenValues = std::function<Given(std::string_view field)>;
+  // Problems only a component's fields together show (a mesh its model lacks), run by a check
+  // for each component whose values the checked file writes; null for none.
+  std::function<void(const GivenValues&, Context&)> checkTogether;
 
   const FieldInfo* FindField(std::string_view field) const;
   std::vector<const OperationInfo*> FindOperations(std::string_view op) const;
@@ -326,6 +336,12 @@ class TypeBuilder {
       (static_cast<T*>(self)->*method)(*static_cast<const P*>(arg));
     };
     info_.operations.push_back(std::move(op));
+    return *this;
+  }
+
+  // A check of the component's fields together (TypeInfo::checkTogether).
+  TypeBuilder& checkTogether(std::function<void(const TypeInfo::GivenValues&, Context&)> check) {
+    info_.checkTogether = std::move(check);
     return *this;
   }
 

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "platform/render/render.h"
 
 namespace sd::reflect {
@@ -43,6 +45,28 @@ std::string Codec<MeshName>::Print(const MeshName& v, const Registry&) {
 }  // namespace sd::reflect
 
 namespace sd {
+
+namespace {
+
+// A renderer naming a mesh its model lacks would only say so when it is drawn, and draw nothing.
+void CheckModelMesh(const reflect::TypeInfo::GivenValues& given, reflect::Context& c) {
+  const reflect::TypeInfo::Given model = given("model");
+  const reflect::TypeInfo::Given mesh = given("mesh");
+  if (!model.value || !mesh.value) return;
+  std::string path, name;
+  ++c.muted;  // a value that does not read was reported with the value
+  const bool read = reflect::detail::ReadAsset(*model.value, path, c) &&
+                    reflect::detail::ReadString(*mesh.value, name, c);
+  --c.muted;
+  if (!read || path.empty() || name.empty() || IsPrimitiveMesh(name) || !c.AssetExists(path))
+    return;
+  const ModelRef m = Assets::Load<Model>(path);
+  if (!m || m->FindMesh(name)) return;
+  c.Problem((mesh.here ? mesh : model).value->mark,
+            fmt::format("model '{}' has no mesh '{}' (it has {})", path, name, m->MeshNames()));
+}
+
+}  // namespace
 
 void RegisterRenderTypes(reflect::Registry& r) {
   RegisterPictureCheck();
@@ -91,7 +115,8 @@ void RegisterRenderTypes(reflect::Registry& r) {
   r.Component<MeshRenderer>("MeshRenderer")
       .base<Renderer>()
       .field("model", &MeshRenderer::model)
-      .property("mesh", &MeshRenderer::meshField, &MeshRenderer::SetMeshField);
+      .property("mesh", &MeshRenderer::meshField, &MeshRenderer::SetMeshField)
+      .checkTogether(CheckModelMesh);
   r.Component<SkinnedMeshRenderer>("SkinnedMeshRenderer")
       .base<Renderer>()
       .field("model", &SkinnedMeshRenderer::model)
@@ -99,7 +124,8 @@ void RegisterRenderTypes(reflect::Registry& r) {
       .field("rootBone", &SkinnedMeshRenderer::rootBone)
       .field("blendShapes", &SkinnedMeshRenderer::blendShapes)
       .field("blendShapeWeights", &SkinnedMeshRenderer::blendShapeWeights)
-      .operation("BuildSkeleton", &SkinnedMeshRenderer::BuildSkeleton);
+      .operation("BuildSkeleton", &SkinnedMeshRenderer::BuildSkeleton)
+      .checkTogether(CheckModelMesh);
   r.Component<SpriteRenderer>("SpriteRenderer")
       .base<Renderer>()
       .field("sprite", &SpriteRenderer::sprite)

@@ -290,6 +290,12 @@ uint64_t& SkeletonGeneration() {
 
 }  // namespace
 
+bool IsPrimitiveMesh(std::string_view name) {
+  for (auto& [n, p] : kPrimitives)
+    if (name == n) return true;
+  return false;
+}
+
 const ModelMesh* MeshRenderer::modelMesh() const {
   return Resolve(model, meshName, *this, warnedFor_);
 }

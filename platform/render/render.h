@@ -187,6 +187,8 @@ struct MeshName {
   std::string name;
   friend bool operator==(const MeshName&, const MeshName&) = default;
 };
+// Whether a renderer's mesh name is a primitive's (Box, Sphere, ...) rather than a model's mesh.
+bool IsPrimitiveMesh(std::string_view name);
 
 class MeshRenderer : public Renderer {
  public:

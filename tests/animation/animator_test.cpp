@@ -364,7 +364,34 @@ TEST(AnimatorController, TheTeacherAssetHasWhatThePlayerMotorNeeds) {
   w.Step(10);
   EXPECT_GT(math::Magnitude(o.transform().position()), 0.5f);
   EXPECT_GT(math::Angle(o.transform().rotation(), math::kIdentity), 45.f);
+  EXPECT_EQ(a.currentStateName(), "GroundedWalk");
+  // Standing is its own pose, not the walk frozen mid-stride, and stays where it is.
+  a.SetFloat("Forward", 0);
+  a.SetFloat("Turn", 0);
+  w.Step(10);
   EXPECT_EQ(a.currentStateName(), "Grounded");
+  ASSERT_TRUE(a.GetCurrentAnimatorStateInfo().loop);
+  const Vec3 stood = o.transform().position();
+  w.Step(10);
+  EXPECT_LT(math::Magnitude(o.transform().position() - stood), 1e-4f);
+
+  // Each chore a task names has its state, left again when the task lets go; an action wins.
+  for (const char* chore : {"MakingBed", "Brushing", "Eating", "Typing", "Sweeping"}) {
+    SCOPED_TRACE(chore);
+    a.SetBool(chore, true);
+    w.Step(5);
+    EXPECT_EQ(a.currentStateName(), chore);
+    a.SetInteger("ActionType", 4);
+    a.SetBool("Action", true);
+    w.Step(5);
+    EXPECT_EQ(a.currentStateName(), "Happy");
+    a.SetBool("Action", false);
+    w.Step(5);
+    EXPECT_EQ(a.currentStateName(), chore) << "back to the chore after the action";
+    a.SetBool(chore, false);
+    w.Step(5);
+    EXPECT_EQ(a.currentStateName(), "Grounded");
+  }
 }
 
 TEST(Animation, PlaysAClipForItsLengthOrUntilStopped) {

@@ -4,6 +4,7 @@
 #include "platform/render/render.h"
 #include "tests/render/gltf_fixture.h"
 #include "tests/render/temp_content.h"
+#include "tests/support/test_world.h"
 
 namespace sd::test {
 namespace {
@@ -186,6 +187,52 @@ TEST(MeshRenderer, MeshNamesAPrimitiveOrAModelMesh) {
   EXPECT_EQ(r.modelMesh(), nullptr);
   EXPECT_EQ(log.Errors().size(), 1u) << "a missing mesh is reported once";
   EXPECT_TRUE(log.ContainsSubstring("has no mesh 'Wheel' (it has Body, Hat)"));
+}
+
+TEST(MeshRenderer, AMeshTheModelLacksIsACheckProblemWhereItIsWritten) {
+  // The prop's template names the model; scenes pick the mesh. Bad is Prop with mesh Wheel.
+  const char* prop =
+      "name: Prop\ncomponents: [{type: MeshRenderer, model: models/arm.glb, mesh: Hat}]\n";
+  const char* lacks = "model 'models/arm.glb' has no mesh 'Wheel' (it has Body, Hat)";
+  const struct {
+    const char* what;
+    const char* scene;
+    std::vector<std::string> problems;
+  } cases[] = {
+      {"meshes of the model and a primitive",
+       "objects:\n"
+       "  - {name: A, components: [{type: MeshRenderer, model: models/arm.glb, mesh: Hat}]}\n"
+       "  - {name: B, components: [{type: SkinnedMeshRenderer, model: models/arm.glb, mesh: "
+       "Body}]}\n"
+       "  - {name: C, components: [{type: MeshRenderer, model: models/arm.glb, mesh: Sphere}]}\n"
+       "  - {template: Prop}\n",
+       {}},
+      {"a mesh the model lacks, on either renderer",
+       "objects:\n"
+       "  - {name: A, components: [{type: MeshRenderer, model: models/arm.glb, mesh: Wheel}]}\n"
+       "  - {name: B, components: [{type: SkinnedMeshRenderer, model: models/arm.glb, mesh: "
+       "Wheel}]}\n",
+       {std::string("scenes/Test.yaml:2:78: ") + lacks,
+        std::string("scenes/Test.yaml:3:85: ") + lacks}},
+      {"an instance's mesh, against its template's model",
+       "objects:\n"
+       "  - template: Prop\n"
+       "    set: {\"\": {MeshRenderer: {mesh: Wheel}}}\n",
+       {std::string("scenes/Test.yaml:3:37: ") + lacks}},
+      {"a template's own mesh, once in the template for all its instances",
+       "objects: [{template: Bad}, {template: Bad, name: Bad 2}]\n",
+       {std::string("templates/Bad.yaml:2:64: ") + lacks}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempContent content;
+    content.Write("models/arm.glb", ArmGlb());
+    TestWorld w(RegisterRenderTypes);
+    w.AddAsset("models/arm.glb");
+    w.AddTemplate("Prop", prop);
+    w.AddTemplate("Bad", std::string(prop).replace(std::string(prop).find("Hat"), 3, "Wheel"));
+    EXPECT_THAT(w.Check(c.scene), ::testing::ElementsAreArray(c.problems));
+  }
 }
 
 }  // namespace

@@ -130,6 +130,36 @@ TEST(PlayerMovementTest, JumpOutsideTheGroundedStatesIsSpentWithoutJumping) {
   EXPECT_NEAR(w.Get("Teacher").transform().position().y, 0, 0.02f);
 }
 
+TEST(PlayerMovementTest, SheJumpsFromStandingWalkingAndRunningButNotFromAChore) {
+  const struct {
+    const char* name;
+    float vertical;
+    bool run;
+    const char* chore;  // a bool of her animator held on, or null
+    const char* state;
+    bool jumps;
+  } cases[] = {
+      {"standing", 0, false, nullptr, "Grounded", true},
+      {"walking", 1, false, nullptr, "GroundedWalk", true},
+      {"running", 1, true, nullptr, "GroundedRun", true},
+      {"brushing her teeth", 0, false, "Brushing", "Brushing", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerWorld w;
+    ASSERT_TRUE(w.Load(std::string(kGround) + kTurnedCamera + TeacherYaml()));
+    w.Step();
+    w.input.SetAxis("Vertical", c.vertical);
+    if (c.run) w.input.SetButton("Run", InputSystem::Action::Down);
+    if (c.chore) w.Get<Animator>("Teacher").SetBool(c.chore, true);
+    w.Step(60);
+    ASSERT_EQ(w.Get<Animator>("Teacher").currentStateName(), c.state);
+    w.input.SetButton("Jump", InputSystem::Action::Press);
+    w.Step(8);
+    EXPECT_EQ(w.Get("Teacher").transform().position().y > 0.3f, c.jumps);
+  }
+}
+
 TEST(PlayerMovementTest, CrouchStaysUnderACeilingUntilThereIsRoom) {
   PlayerWorld w;
   ASSERT_TRUE(w.Load(std::string(kGround) +

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "tests/game/tasks/tasks_world.h"
@@ -5,8 +6,8 @@
 namespace sd::game::test {
 namespace {
 
-// Two chores on the one bar (0..3): A on the teacher, B on the student; each completion list
-// hits its probe.
+// Two chores on the one bar (0..3): A sweeping on the teacher, B typing on the student; each
+// completion list hits its probe.
 const char* kTasks = R"(  - name: Tasks
     components:
       - type: AnimationTaskManager
@@ -32,6 +33,7 @@ const char* kTasks = R"(  - name: Tasks
         TapButton: {ref: UI/Tap}
         Actor: {ref: Teacher}
         ActorPosition: {ref: Teacher}
+        ActorParameter: Sweeping
         OnTaskComplete: [{target: Probes/A, call: Probe.Hit}]
   - name: Chore B
     components:
@@ -39,12 +41,28 @@ const char* kTasks = R"(  - name: Tasks
         TapButton: {ref: UI/Tap}
         Actor: {ref: Student}
         ActorPosition: {ref: Student}
+        ActorParameter: Typing
         OnTaskComplete: [{target: Probes/B, call: Probe.Hit}]
 )";
 
+// An animator with the chore's bool (these tests run no animation system: the bool is what the
+// task drives).
+std::shared_ptr<AnimatorController> ChoreController(const char* chore) {
+  return AnimatorController::FromYaml(
+      fmt::format("parameters: {{{}: bool}}\nstates: [{{name: Stand}}]\n", chore),
+      "animators/chore.yaml");
+}
+
 class TapTaskTest : public TaskTest {
  protected:
-  void SetUp() override { Load(kTasks); }
+  void SetUp() override {
+    Load(kTasks);
+    world().Get<Animator>("Teacher").SetController(ChoreController("Sweeping"));
+    world().Get<Animator>("Student").SetController(ChoreController("Typing"));
+  }
+  bool doing(const char* actor, const char* chore) {
+    return world().Get<Animator>(actor).GetBool(chore);
+  }
   AnimationTaskManager& manager() { return world().Get<AnimationTaskManager>("Tasks"); }
   AnimationTask& task(const char* name) {
     return world().Get<AnimationTask>(std::string("Chore ") + name);
@@ -159,6 +177,61 @@ TEST_F(TapTaskTest, StartingAnotherTaskGivesTheFirstActorItsSpeedBack) {
   EXPECT_EQ(speed("Teacher"), 1.0f);
   StepSeconds(0.4);
   EXPECT_EQ(speed("Student"), 0.05f);
+}
+
+TEST_F(TapTaskTest, TheActorDoesTheChoreFromTheStartUntilTheBarIsFull) {
+  ASSERT_FALSE(doing("Teacher", "Sweeping"));
+  task("A").StartTask();
+  EXPECT_TRUE(doing("Teacher", "Sweeping"));
+  TapUntilFull();
+  EXPECT_TRUE(doing("Teacher", "Sweeping")) << "still sweeping until the completion";
+  world().Step(10);
+  ASSERT_EQ(Hits("A"), 1);
+  EXPECT_FALSE(doing("Teacher", "Sweeping"));
+  EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(TapTaskTest, AnotherTaskStartingEndsTheFirstChore) {
+  task("A").StartTask();
+  world().Step();
+  task("B").StartTask();
+  EXPECT_FALSE(doing("Teacher", "Sweeping"));
+  EXPECT_TRUE(doing("Student", "Typing"));
+}
+
+TEST_F(TapTaskTest, ATaskSwitchedOffMidwayReleasesTheCameraAndTheActorAtFullSpeed) {
+  task("A").StartTask();
+  Press();
+  StepSeconds(0.4);
+  ASSERT_EQ(speed("Teacher"), 0.05f);
+  world().Get("Chore A").SetActive(false);  // before its bar is full
+  EXPECT_FALSE(doing("Teacher", "Sweeping"));
+  EXPECT_EQ(speed("Teacher"), 1.0f);
+  EXPECT_FALSE(focused());
+  EXPECT_FALSE(Active("UI/Bar"));
+  EXPECT_FALSE(Active("UI/Tap"));
+  StepSeconds(4);
+  EXPECT_EQ(speed("Teacher"), 1.0f) << "no slow-down ticks after the task";
+  EXPECT_EQ(Hits("A"), 0);
+
+  // A task that is not the current one leaves the running task alone when switched off.
+  task("B").StartTask();
+  world().Get("Chore A").SetActive(true);
+  world().Get("Chore A").SetActive(false);
+  StepSeconds(0.4);
+  EXPECT_TRUE(doing("Student", "Typing"));
+  EXPECT_EQ(speed("Student"), 0.05f);
+  EXPECT_TRUE(Active("UI/Tap"));
+}
+
+TEST_F(TapTaskTest, AChoreTheActorCannotShowIsAnErrorAndTheTaskStillRuns) {
+  task("A").ActorParameter = "Juggling";
+  task("A").StartTask();
+  world().Step();
+  EXPECT_THAT(Errors(), ::testing::HasSubstr("has no animator parameter 'Juggling'"));
+  TapUntilFull();
+  world().Step(10);
+  EXPECT_EQ(Hits("A"), 1);
 }
 
 TEST_F(TapTaskTest, ADestroyedTaskLeavesTheManagerWithNothingToFire) {
