@@ -25,9 +25,12 @@ foreach(library libSDL2 libepoxy libGL libX11 libasound libpulse schoolday-deskt
   endif()
 endforeach()
 
-# x11 alone, on a display that is not there: SDL fails after the module has bound.
+# x11 alone, on a display that is not there: SDL fails after the module has bound. In sanitizer
+# builds the leak check leaves out the buffer SDL's session-bus library never frees.
+file(WRITE ${WORK}/third_party_leaks.txt "leak:libdbus-1.so\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:9999 WAYLAND_DISPLAY=
-                        SDL_VIDEODRIVER=x11 ${EXE} ${run}
+                        SDL_VIDEODRIVER=x11 LSAN_OPTIONS=suppressions=${WORK}/third_party_leaks.txt
+                        ${EXE} ${run}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
 if(NOT status STREQUAL 0 OR NOT out MATCHES "desktop: no window system")
   message(FATAL_ERROR "a desktop run without a window system exited with ${status}\n${out}\n${err}")
