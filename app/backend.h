@@ -47,8 +47,19 @@ class Backend {
 };
 
 std::unique_ptr<Backend> MakeHeadlessBackend(double dt);
-// Nothing when this build has no desktop frontend or no display is available.
+// The desktop frontend itself (app/desktop, linked by its tests and benchmarks): nothing when
+// no display is available or no window system answers.
 std::unique_ptr<Backend> MakeDesktopBackend();
 bool DisplayAvailable();
+
+// The program's way to the desktop frontend, which it loads only for a desktop run (see
+// app/desktop_module.h). No backend and no error: this build has no desktop frontend, or no
+// window system answers (logged); the run goes on headless. An error: the frontend is missing
+// or broken.
+struct DesktopLoad {
+  std::unique_ptr<Backend> backend;
+  std::string error;
+};
+DesktopLoad LoadDesktopBackend();
 
 }  // namespace sd::app

@@ -29,10 +29,4 @@ bool DisplayAvailable() {
   return (x && *x) || (wayland && *wayland);
 }
 
-#ifndef SD_HAS_DESKTOP
-std::unique_ptr<Backend> MakeDesktopBackend() {
-  return nullptr;
-}
-#endif
-
 }  // namespace sd::app

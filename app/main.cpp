@@ -9,6 +9,7 @@
 #include "app/runner.h"
 #include "app/script.h"
 #include "app/types.h"
+#include "platform/core/log.h"
 #include "platform/reflect/reflect.h"
 
 namespace {
@@ -78,7 +79,19 @@ int main(int argc, char** argv) {
   sd::app::Runner runner(options, registry, {&content, &content, content.sceneNames()},
                          std::move(script));
   // A window when there is a display to put it on; headless otherwise.
-  if (!options.headless && sd::app::DisplayAvailable())
-    if (auto desktop = sd::app::MakeDesktopBackend()) runner.SetBackend(std::move(desktop));
+  if (!options.headless && sd::app::DisplayAvailable()) {
+    // The runner's log starts with the run; what the frontend says about the window system
+    // (no window: headless after all) comes before it.
+    sd::ConsoleSink early(stdout);
+    sd::Log::AddSink(&early);
+    auto desktop = sd::app::LoadDesktopBackend();
+    sd::Log::RemoveSink(&early);
+    if (!desktop.error.empty()) {
+      std::fprintf(stderr, "schoolday: %s\nschoolday: --headless runs without a window\n",
+                   desktop.error.c_str());
+      return 1;
+    }
+    if (desktop.backend) runner.SetBackend(std::move(desktop.backend));
+  }
   return runner.Run();
 }

@@ -355,7 +355,7 @@ struct Runner::Impl : System {
     }
     backend->Close();
     engine->SendApplicationQuit();
-    if (store) store->Sync();
+    if (store) store->SyncForExit();
     for (; nextStep < script.steps.size(); ++nextStep) {
       const Step& s = script.steps[nextStep];
       Log::Warning("script line {}: the run ended before this step", s.line);

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <string_view>
+#include <type_traits>
 
 #include "app/desktop/desktop.h"
 #include "app/desktop/inspector.h"
@@ -18,6 +20,7 @@
 #include "app/desktop/sound.h"
 #include "app/desktop/textures.h"
 #include "app/desktop/ui_painter.h"
+#include "app/desktop_module.h"
 #include "app/options.h"
 #include "platform/core/core.h"
 #include "platform/reflect/registry.h"
@@ -833,3 +836,15 @@ std::unique_ptr<Backend> MakeDesktopBackend() {
 }
 
 }  // namespace sd::app
+
+// The module's entry (app/desktop_module.h). Exported even from a static copy of the frontend;
+// only the module is ever looked up by it.
+extern "C" __attribute__((visibility("default"))) sd::app::Backend* schoolday_desktop_backend(
+    const char* version, const char** refusal) {
+  static_assert(std::is_same_v<decltype(&schoolday_desktop_backend), sd::app::DesktopEntry>);
+  if (!version || std::string_view(version) != SD_VERSION) {
+    *refusal = "built for version " SD_VERSION " of the program";
+    return nullptr;
+  }
+  return sd::app::MakeDesktopBackend().release();
+}

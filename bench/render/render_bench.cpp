@@ -2,9 +2,13 @@
 // present) at 1280 x 720 on a private Xvfb with Mesa's llvmpipe: a 500-object square of
 // primitives, and a classroom of 25 skinned characters (five meshes each on one skeleton,
 // animated) among 300 desk and chair models. One iteration is one frame; the median frame
-// time is reported as `median_ms`.
+// time is reported as `median_ms`. And the program's own desktop launch, to its first frame.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +27,8 @@
 #include "platform/services/services.h"
 #include "platform/ui/ui.h"
 #include "tests/frontend/xvfb.h"
+
+extern char** environ;
 
 namespace {
 
@@ -274,6 +280,50 @@ void BM_FrameSkinned(benchmark::State& state) {
   RunFrames(state, room);
 }
 BENCHMARK(BM_FrameSkinned)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef SD_SCHOOLDAY_PROGRAM
+// `schoolday` started on the display as a player starts it, with the shipped content and a
+// store from an earlier launch, through loading the desktop frontend, opening the window and
+// the first scene of the scene list to its first presented frame (--frames 1), and its exit.
+void BM_StartDesktop(benchmark::State& state) {
+  if (!test::Xvfb::Get().running()) {
+    state.SkipWithError("no Xvfb on this machine");
+    return;
+  }
+  const auto data = std::filesystem::temp_directory_path() /
+                    ("sd-bench-start-desktop-" + std::to_string(getpid()));
+  const std::string dataDir = data.string();
+  const char* argv[] = {SD_SCHOOLDAY_PROGRAM, "--frames",      "1",    "--windowed",
+                        "--data-dir",         dataDir.c_str(), nullptr};
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  auto launch = [&] {
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &quiet, nullptr, const_cast<char**>(argv), environ) != 0)
+      return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  // The first launch makes the store and its window settings; what is timed is a relaunch.
+  if (!launch()) {
+    state.SkipWithError("the desktop run failed");
+  } else {
+    for (auto _ : state) {
+      if (!launch()) {
+        state.SkipWithError("the desktop run failed");
+        break;
+      }
+    }
+  }
+  posix_spawn_file_actions_destroy(&quiet);
+  std::error_code ignored;
+  std::filesystem::remove_all(data, ignored);
+}
+BENCHMARK(BM_StartDesktop)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 }  // namespace
 

@@ -50,6 +50,8 @@ struct Store::Impl {
   int WritePending();
   void Persist(std::string_view key);
   void ReportWriteFailure(std::string_view why);
+  // Writes out what failed writes left and syncs; `closing` for the last one.
+  void SyncAll(bool closing);
 
   const fs::path dataDir;
   const fs::path file;
@@ -214,7 +216,7 @@ std::unique_ptr<Store> Store::Open(const fs::path& dataDir, const internal::Stor
 Store::Store(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Store::~Store() {
-  Sync();
+  impl_->SyncAll(/*closing=*/true);
 }
 
 int32_t Store::GetInt(std::string_view key) const {
@@ -255,16 +257,23 @@ std::vector<std::pair<std::string, int32_t>> Store::Entries() const {
 }
 
 void Store::Sync() {
-  Impl& s = *impl_;
-  if (!s.pending.empty()) {
-    if (!s.db) s.Connect(true);
-    if (s.db && s.WritePending() == SQLITE_OK) {
-      s.pending.clear();
-      if (s.failing) Log::Info("store: writes to {} work again", s.file.string());
-      s.failing = false;
+  impl_->SyncAll(/*closing=*/false);
+}
+
+void Store::SyncForExit() {
+  impl_->SyncAll(/*closing=*/true);
+}
+
+void Store::Impl::SyncAll(bool closing) {
+  if (!pending.empty()) {
+    if (!db) Connect(true);
+    if (db && WritePending() == SQLITE_OK) {
+      pending.clear();
+      if (failing) Log::Info("store: writes to {} work again", file.string());
+      failing = false;
     }
   }
-  if (s.db) s.syncer.SyncNow();
+  if (db) syncer.SyncNow(/*rewind=*/!closing);
 }
 
 void Store::OnApplicationPause(bool paused) {

@@ -34,7 +34,7 @@ class Store {
   static std::unique_ptr<Store> Open(const std::filesystem::path& dataDir);
   static std::unique_ptr<Store> Open(const std::filesystem::path& dataDir,
                                      const internal::StoreOptions& options);
-  ~Store();  // syncs
+  ~Store();  // syncs, like SyncForExit
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
@@ -50,6 +50,9 @@ class Store {
 
   // Writes out anything a failed write left in memory and syncs the file to disk now.
   void Sync();
+  // The same at quit: without readying the log for later writes, which would cost the close
+  // three more syncs. A later write still reaches the disk (the destructor syncs it).
+  void SyncForExit();
   void OnApplicationPause(bool paused);
 
   struct Impl;

@@ -169,6 +169,29 @@ TEST(StoreBadFile, StoreWrittenByAnotherProgramIsKept) {
   EXPECT_EQ(Store::Open(dir.Path())->GetInt("Big"), 1);
 }
 
+// A start killed while it created the store leaves a database without any table; that is a new
+// store, not damage.
+TEST(StoreBadFile, StoreWhoseCreationWasCutShortStartsQuietly) {
+  const std::pair<const char*, const char*> cutShort[] = {
+      {"switched to WAL", "PRAGMA journal_mode=WAL;"},
+      {"table made and dropped", "CREATE TABLE prefs(key TEXT); DROP TABLE prefs;"},
+  };
+  for (const auto& [name, sql] : cutShort) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    test::ExecSql(dir / "prefs.sqlite3", sql);
+    CaptureSink log;
+    {
+      auto store = Store::Open(dir.Path());
+      EXPECT_TRUE(store->Entries().empty());
+      store->SetInt("Cash", 10);
+    }
+    EXPECT_TRUE(log.Errors().empty()) << log.Errors()[0];
+    EXPECT_TRUE(test::FilesStartingWith(dir.Path(), "prefs.sqlite3.corrupt-").empty());
+    EXPECT_EQ(Store::Open(dir.Path())->GetInt("Cash"), 10);
+  }
+}
+
 TEST(StoreFailure, DataDirThatIsAFileKeepsValuesInMemoryAndRecovers) {
   TempDir dir;
   const fs::path dataDir = dir / "data";

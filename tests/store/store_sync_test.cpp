@@ -72,5 +72,24 @@ TEST(StoreSync, PauseAndQuitSyncAtOnce) {
   EXPECT_EQ(test::MainFileRows(file).at("Cash"), 2);
 }
 
+// Syncs are the slow part of a start and of a quit on a real disk: a new store is made in one
+// commit to its log, and the quit's sync leaves nothing for the close to checkpoint again.
+TEST(StoreSync, NewStoreAndQuitTakeFewSyncs) {
+  TempDir dir;
+  test::CountingVfs vfs;
+  auto store = Store::Open(dir.Path());
+  EXPECT_LE(vfs.SyncsOnInstallingThread(), 2);  // the header, then the log's first frame
+  EXPECT_EQ(store->Entries().size(), 0u);
+
+  store->SetInt("Cash", 5);
+  vfs.ResetCounts();
+  store->SyncForExit();
+  EXPECT_LE(vfs.SyncsOnInstallingThread(), 2);  // the log, then the main file
+  vfs.ResetCounts();
+  store.reset();
+  EXPECT_EQ(vfs.SyncsOnInstallingThread(), 0);
+  EXPECT_EQ(test::MainFileRows(dir / "prefs.sqlite3").at("Cash"), 5);
+}
+
 }  // namespace
 }  // namespace sd

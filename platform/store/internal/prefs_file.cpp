@@ -133,6 +133,33 @@ int LoadRows(Database& db, OpenedFile* out) {
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+// Makes the empty file a store: WAL format, then the table in one transaction of the log. No
+// step can leave a half-made store behind: until the table's commit the file holds nothing and
+// is created again by the next start. Costs three syncs (the header, and the log's header and
+// directory entry) where a table made in the rollback journal and then converted cost ten.
+int CreateStore(Database& db) {
+  // Per connection, and before the first commit: a commit to the log is then a plain write.
+  int rc = db.Exec("PRAGMA synchronous=NORMAL");
+  if (rc != SQLITE_OK) return rc;
+  Statement mode;
+  rc = mode.Prepare(db.Get(), "PRAGMA journal_mode");
+  if (rc != SQLITE_OK) return rc;
+  rc = mode.Step();
+  if (rc != SQLITE_ROW) return rc;
+  const bool wal = SameWord(mode.ColumnText(0), "wal");
+  mode = Statement();
+  if (!wal) {
+    // The switch writes only the header of a file without content: there is nothing for a
+    // rollback journal to restore, and its file would cost two syncs.
+    rc = db.Exec("PRAGMA journal_mode=MEMORY; PRAGMA journal_mode=WAL");
+    if (rc != SQLITE_OK) return rc;
+  }
+  const std::string create = std::string("BEGIN IMMEDIATE; ") + kCreatePrefsTable + "; COMMIT";
+  rc = db.Exec(create.c_str());
+  if (rc != SQLITE_OK && !sqlite3_get_autocommit(db.Get())) db.Exec("ROLLBACK");
+  return rc;
+}
+
 }  // namespace
 
 OpenedFile OpenPrefsFile(const fs::path& dataDir) {
@@ -157,25 +184,31 @@ OpenedFile OpenPrefsFile(const fs::path& dataDir) {
   int rc = QueryInt(db, "PRAGMA page_count", &pages);
   if (rc != SQLITE_OK) return FailWith(db, rc, "cannot read");
 
-  if (pages == 0) {
-    // New store. The table is created before the switch to WAL: each step is one atomic
-    // transaction, so a process killed here leaves either no table (an empty file, created
-    // again next time) or a complete one, never a half-made store that would be set aside.
-    rc = db.Exec(kCreatePrefsTable);
-    if (rc != SQLITE_OK) return FailWith(db, rc, "cannot create the prefs table");
-  } else {
+  // A file that holds nothing yet is a new store, also one whose creation was cut short.
+  bool fresh = pages == 0;
+  if (!fresh) {
     std::string problem = CheckSchema(db, &rc);
     if (rc != SQLITE_OK) return FailWith(db, rc, problem);
-    if (!problem.empty()) return Fail(FileState::NotAStore, problem);
-    problem = CheckIntegrity(db, &rc);
+    if (!problem.empty()) {
+      int64_t objects = 0;
+      rc = QueryInt(db, "SELECT count(*) FROM sqlite_schema", &objects);
+      if (rc != SQLITE_OK) return FailWith(db, rc, "cannot read the schema");
+      if (objects != 0) return Fail(FileState::NotAStore, problem);
+      fresh = true;
+    }
+  }
+  if (fresh) {
+    rc = CreateStore(db);
+    if (rc != SQLITE_OK) return FailWith(db, rc, "cannot create the store");
+  } else {
+    std::string problem = CheckIntegrity(db, &rc);
     if (rc != SQLITE_OK) return FailWith(db, rc, problem);
     if (!problem.empty()) return Fail(FileState::NotAStore, problem);
   }
 
   OpenedFile out;
-  // Commits a killed run left in the log are not on the disk yet; an absent or empty log holds
-  // none (a new store's table is in the main file), so the first sync may wait for the game's
-  // own writes.
+  // Commits a killed run left in the log are not on the disk yet, nor a new store's table; an
+  // absent or empty log holds none, so the first sync may wait for the game's own writes.
   const auto logSize = fs::file_size(file + "-wal", ec);
   out.logHeldCommits = !ec && logSize > 0;
 
@@ -192,8 +225,11 @@ OpenedFile OpenPrefsFile(const fs::path& dataDir) {
   mode = Statement();
   rc = db.Exec("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0");
   if (rc != SQLITE_OK) return FailWith(db, rc, "cannot configure");
-  rc = RewindLog(db);
-  if (rc != SQLITE_OK) return FailWith(db, rc, "cannot write");
+  // A new store's log holds its table, so the next commit appends without a rewind.
+  if (!fresh) {
+    rc = RewindLog(db);
+    if (rc != SQLITE_OK) return FailWith(db, rc, "cannot write");
+  }
 
   rc = LoadRows(db, &out);
   if (rc != SQLITE_OK) return FailWith(db, rc, "cannot read the prefs table");

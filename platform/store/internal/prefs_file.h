@@ -15,7 +15,7 @@ namespace sd::internal {
 
 inline constexpr const char* kPrefsFileName = "prefs.sqlite3";
 inline constexpr const char* kCreatePrefsTable =
-    "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID";
+    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID";
 
 using PrefsEntries = std::vector<std::pair<std::string, int32_t>>;
 

@@ -27,9 +27,9 @@ void Syncer::Schedule() {
   wake_.notify_one();
 }
 
-bool Syncer::SyncNow() {
+bool Syncer::SyncNow(bool rewind) {
   std::lock_guard lock(dbMutex_);
-  return SyncLocked();
+  return SyncLocked(rewind);
 }
 
 void Syncer::Reset(bool logHeldCommits) {
@@ -61,15 +61,15 @@ void Syncer::Run() {
   }
 }
 
-bool Syncer::SyncLocked() {
+bool Syncer::SyncLocked(bool rewind) {
   // Cleared before the checkpoint, like `scheduled_`: a commit after this point sets it again.
   if (!unsynced_.exchange(false, std::memory_order_acq_rel)) return true;
-  const bool synced = SyncLog();
+  const bool synced = SyncLog(rewind);
   if (!synced) unsynced_.store(true, std::memory_order_release);
   return synced;
 }
 
-bool Syncer::SyncLog() {
+bool Syncer::SyncLog(bool rewind) {
   if (!db_) {
     std::string error;
     db_ = Database::Open(file_.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, &error);
@@ -96,7 +96,7 @@ bool Syncer::SyncLog() {
   int copiedFrames = 0;
   int rc = sqlite3_wal_checkpoint_v2(db_.Get(), "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames,
                                      &copiedFrames);
-  if (rc == SQLITE_OK && logFrames > 0 && logFrames == copiedFrames) {
+  if (rewind && rc == SQLITE_OK && logFrames > 0 && logFrames == copiedFrames) {
     // The log is fully copied, so the next commit would rewind it and fsync on the game's
     // thread; rewind it here instead.
     rc = RewindLog(db_);

@@ -26,8 +26,10 @@ class Syncer {
     unsynced_.store(true, std::memory_order_release);
     if (!scheduled_.exchange(true, std::memory_order_acq_rel)) Schedule();
   }
-  // Checkpoints and fsyncs on the calling thread now. Returns false when that failed.
-  bool SyncNow();
+  // Checkpoints and fsyncs on the calling thread now. Returns false when that failed. The
+  // last sync before the store closes passes `rewind` false: no commit follows to profit from
+  // a rewound log, and the rewind's own commit would make the close checkpoint again.
+  bool SyncNow(bool rewind = true);
   // Forgets the connection (the file behind it was replaced). Until a sync, the new file's log
   // counts as holding commits, unless `logHeldCommits` is false.
   void Reset(bool logHeldCommits = true);
@@ -35,8 +37,8 @@ class Syncer {
  private:
   void Schedule();
   void Run();
-  bool SyncLocked();  // needs dbMutex_
-  bool SyncLog();     // needs dbMutex_; checkpoints whatever the log holds
+  bool SyncLocked(bool rewind);  // needs dbMutex_
+  bool SyncLog(bool rewind);     // needs dbMutex_; checkpoints whatever the log holds
 
   const std::filesystem::path file_;
   const std::chrono::milliseconds delay_;
