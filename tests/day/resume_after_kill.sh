@@ -7,8 +7,10 @@ set -u
 exe=$1 content=$2 work=$3
 rm -rf "$work" && mkdir -p "$work/data"
 log="$work/first.txt"
-"$exe" --headless --autoplay-skip --content "$content" --scene GamePlay --data-dir "$work/data" \
-  > "$log" 2>&1 &
+# Short frames make the quick day last seconds rather than half of one, so that the kill still
+# falls inside it on a busy machine, where this loop's polls come late.
+"$exe" --headless --autoplay-skip --dt 0.002 --content "$content" --scene GamePlay \
+  --data-dir "$work/data" > "$log" 2>&1 &
 pid=$!
 for _ in $(seq 1 600); do
   grep -q "Autoplay: chapter 2 .* started" "$log" && break
