@@ -119,7 +119,13 @@ const btRigidBody* WorldImpl::OwnerBody(const btCollisionObject* o) {
 }
 
 WorldImpl::WorldImpl() {
-  config_ = std::make_unique<btDefaultCollisionConfiguration>();
+  // Contact and algorithm pools sized for a scene's moving things, not Bullet's 4096 each: the
+  // pools are written through when made, which cost every start, even of a scene without
+  // physics, a few milliseconds; past them Bullet allocates as it goes.
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = 256;
+  pools.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
