@@ -25,6 +25,7 @@ MeshData MakePrimitive(Primitive primitive, bool coarse = false);
 // A model's mesh on the GPU: positions, normals, UVs, vertex colours and skin joints and
 // weights (attribute slots 0-5), with its parts drawn one range of indices each. Meshes with
 // blend shapes weighted above zero are uploaded again, morphed, when their weights change.
+// A skinned mesh is posed by the Skinner (skinning.h) and drawn from its posed vertices.
 class ModelMeshGpu {
  public:
   ModelMeshGpu() = default;
@@ -44,6 +45,12 @@ class ModelMeshGpu {
   // Uploads again only when the weights differ from the last upload's.
   void Morph(const ModelMesh& mesh, const std::vector<float>& weights);
   void DrawPart(size_t part) const;
+  // A part with the positions and normals read from `posed` (as the Skinner writes them, six
+  // floats a vertex) from byte `offset`; UVs and colours are the mesh's own.
+  void DrawPosedPart(size_t part, GLuint posed, size_t offset) const;
+  // One point per vertex from the mesh's own vertices, for a skinning pass to capture.
+  void DrawVertices() const;
+  size_t vertexCount() const { return vertexCount_; }
   // `count` instances, their model matrices read from `instances` (bound as an array buffer)
   // starting at byte `offset`.
   void DrawInstanced(size_t part, GLuint instances, size_t offset, int count) const;
@@ -53,6 +60,8 @@ class ModelMeshGpu {
 
  private:
   GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
+  GLuint posedVao_ = 0;  // skinned meshes: UVs, colours and indices, positions set per draw
+  size_t vertexCount_ = 0;
   std::vector<std::pair<uint32_t, uint32_t>> parts_;  // first index, count
   std::vector<float> weights_;
   const std::vector<ModelMaterial>* bake_ = nullptr;
