@@ -56,14 +56,15 @@ void main() {
 
 const char* kLitFragment = R"(
 uniform vec4 uColor;
+#ifdef TEXTURED
 uniform sampler2D uTex;
+#endif
 uniform sampler2DShadow uShadow;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform float uLit;
 uniform float uShadowOn;
-uniform float uTextured;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vLightPos;
@@ -78,7 +79,11 @@ float Shadow(float ndl) {
   return texture(uShadow, vec3(p.xy, p.z - 0.0015 - 0.003 * (1.0 - ndl)));
 }
 void main() {
-  vec4 base = (uTextured > 0.5 ? uColor * texture(uTex, vUv) : uColor) * vColor;
+#ifdef TEXTURED
+  vec4 base = uColor * texture(uTex, vUv) * vColor;
+#else
+  vec4 base = uColor * vColor;
+#endif
   vec3 n = normalize(vNormal);
   float ndl = max(dot(n, -uLightDir), 0.0);
   float shade = uShadowOn > 0.5 && ndl > 0.0 ? Shadow(ndl) : 1.0;
@@ -184,19 +189,27 @@ float Unit(uint32_t h) {
 SceneRenderer::~SceneRenderer() = default;
 
 bool SceneRenderer::Init(int shadowMapSize) {
-  litProgram_ = BuildProgram("lit", kLitVertex, kLitFragment);
+  // The software renderer runs both sides of a branch, so the picture lookup of textured
+  // materials is a program of its own rather than a switch every fragment would pay for.
+  litPrograms_[0] = BuildProgram("lit", kLitVertex, kLitFragment);
+  litPrograms_[1] =
+      BuildProgram("lit textured", kLitVertex, std::string("#define TEXTURED\n") + kLitFragment);
   shadowProgram_ = BuildProgram("shadow", kShadowVertex, kShadowFragment);
   skyProgram_ = BuildProgram("sky", kSkyVertex, kSkyFragment);
-  if (!litProgram_ || !shadowProgram_ || !skyProgram_ || !skinner_.Init()) return false;
-  const GLuint p = litProgram_;
-  u_ = {glGetUniformLocation(p, "uViewProj"),   glGetUniformLocation(p, "uModel"),
+  if (!litPrograms_[0] || !litPrograms_[1] || !shadowProgram_ || !skyProgram_ || !skinner_.Init())
+    return false;
+  for (size_t i = 0; i < litPrograms_.size(); ++i) {
+    const GLuint p = litPrograms_[i];
+    litUniforms_[i] = {
+        glGetUniformLocation(p, "uViewProj"),   glGetUniformLocation(p, "uModel"),
         glGetUniformLocation(p, "uNormalMat"),  glGetUniformLocation(p, "uLightViewProj"),
         glGetUniformLocation(p, "uColor"),      glGetUniformLocation(p, "uTex"),
         glGetUniformLocation(p, "uShadow"),     glGetUniformLocation(p, "uLightDir"),
         glGetUniformLocation(p, "uLightColor"), glGetUniformLocation(p, "uAmbient"),
         glGetUniformLocation(p, "uLit"),        glGetUniformLocation(p, "uShadowOn"),
         glGetUniformLocation(p, "uUvScale"),    glGetUniformLocation(p, "uUvOffset"),
-        glGetUniformLocation(p, "uTextured"),   glGetUniformLocation(p, "uInstanced")};
+        glGetUniformLocation(p, "uInstanced")};
+  }
   shadowInstanced_ = glGetUniformLocation(shadowProgram_, "uInstanced");
   glGenBuffers(1, &instanceVbo_);
   for (size_t i = 0; i < meshes_.size(); ++i) {
@@ -243,7 +256,7 @@ void SceneRenderer::Release() {
   skinner_.Release();
   for (auto& [key, mesh] : gpuMeshes_) mesh->gpu.Release();
   gpuMeshes_.clear();
-  for (GLuint* p : {&litProgram_, &shadowProgram_, &skyProgram_})
+  for (GLuint* p : {&litPrograms_[0], &litPrograms_[1], &shadowProgram_, &skyProgram_})
     if (*p) glDeleteProgram(*p), *p = 0;
   if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_), emptyVao_ = 0;
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_), shadowFbo_ = 0;
@@ -649,19 +662,23 @@ void SceneRenderer::Render(Engine& engine, int width, int height) {
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  glUseProgram(litProgram_);
-  glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-  glUniformMatrix4fv(u_.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
   const RenderSettings& settings = RenderSettings::Current();
   const Color amb = settings.ambientLight;
   const float ai = settings.ambientIntensity;
-  glUniform3f(u_.ambient, amb.r * ai, amb.g * ai, amb.b * ai);
   const Color lc = sun ? sun->color : Color{0, 0, 0, 1};
   const float li = sun ? sun->intensity : 0.f;
-  glUniform3f(u_.lightColor, lc.r * li, lc.g * li, lc.b * li);
-  glUniform3f(u_.lightDir, lightDir.x, lightDir.y, lightDir.z);
-  glUniform1i(u_.tex, 0);
-  glUniform1i(u_.shadow, 1);
+  for (int textured = 0; textured < 2; ++textured) {
+    litCurrent_ = -1;
+    UseLit(textured == 1);
+    glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniformMatrix4fv(u_.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+    glUniform3f(u_.ambient, amb.r * ai, amb.g * ai, amb.b * ai);
+    glUniform3f(u_.lightColor, lc.r * li, lc.g * li, lc.b * li);
+    glUniform3f(u_.lightDir, lightDir.x, lightDir.y, lightDir.z);
+    glUniform1i(u_.tex, 0);
+    glUniform1i(u_.shadow, 1);
+    glUniform1f(u_.instanced, 0.f);
+  }
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   glActiveTexture(GL_TEXTURE0);
@@ -669,7 +686,6 @@ void SceneRenderer::Render(Engine& engine, int width, int height) {
   DrawItems(false, viewProj, lightViewProj, cameraPos);
   // The sky after the opaque world, only where nothing was drawn.
   DrawSky(glm::inverse(viewProj), cameraPos, sunDir);
-  glUseProgram(litProgram_);
   DrawItems(true, viewProj, lightViewProj, cameraPos);
   DrawParticles(viewProj, cameraRot * math::kRight, up);
   glBindVertexArray(0);
@@ -752,12 +768,12 @@ void SceneRenderer::DrawBatches(bool shadow) {
     while (j < batchItems_.size() && same(batchItems_[i], batchItems_[j])) ++j;
     const Item& item = *batchItems_[i];
     if (!shadow) {
+      UseLit(item.texture != textures_.white().id);
       glUniform4f(u_.color, item.color.x, item.color.y, item.color.z, item.color.w);
       glUniform2f(u_.uvScale, 1, 1);
       glUniform2f(u_.uvOffset, 0, 0);
       glUniform1f(u_.lit, item.lit ? 1.f : 0.f);
       glUniform1f(u_.shadowOn, shadowsOn_ && item.receives ? 1.f : 0.f);
-      glUniform1f(u_.textured, item.texture != textures_.white().id ? 1.f : 0.f);
       if (item.texture != boundTexture) {
         glBindTexture(GL_TEXTURE_2D, item.texture);
         boundTexture = item.texture;
@@ -769,6 +785,20 @@ void SceneRenderer::DrawBatches(bool shadow) {
   }
 }
 
+void SceneRenderer::UseLit(bool textured) {
+  if (litCurrent_ == int(textured)) return;
+  litCurrent_ = int(textured);
+  glUseProgram(litPrograms_[size_t(textured)]);
+  u_ = litUniforms_[size_t(textured)];
+}
+
+void SceneRenderer::SetLitInstanced(bool on) {
+  for (bool textured : {true, false}) {
+    UseLit(textured);
+    glUniform1f(u_.instanced, on ? 1.f : 0.f);
+  }
+}
+
 void SceneRenderer::DrawSky(const Mat4& invViewProj, Vec3 cameraPos, Vec3 sunDir) {
   const Material& sky = RenderSettings::skyboxMaterial();
   glEnable(GL_DEPTH_TEST);
@@ -777,6 +807,7 @@ void SceneRenderer::DrawSky(const Mat4& invViewProj, Vec3 cameraPos, Vec3 sunDir
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glUseProgram(skyProgram_);
+  litCurrent_ = -1;
   const GLuint p = skyProgram_;
   glUniformMatrix4fv(glGetUniformLocation(p, "uInvViewProj"), 1, GL_FALSE, &invViewProj[0][0]);
   glUniform3f(glGetUniformLocation(p, "uCameraPos"), cameraPos.x, cameraPos.y, cameraPos.z);
@@ -821,7 +852,6 @@ void SceneRenderer::DrawItems(bool blended, const Mat4&, const Mat4&, Vec3) {
   GLuint boundTexture = ~0u;
   // Primitives have no vertex colours: the constant white stands in for them.
   glVertexAttrib4f(3, 1, 1, 1, 1);
-  glUniform1f(u_.instanced, 0.f);
   batchItems_.clear();
   auto batched = [&](const Item& item) {
     return !blended && item.modelGpu && item.boneCount == 0 && !item.doubleSided && item.visible &&
@@ -831,9 +861,9 @@ void SceneRenderer::DrawItems(bool blended, const Mat4&, const Mat4&, Vec3) {
     // Props first (they are near and small), in one call per mesh part.
     for (const Item& item : items_)
       if (batched(item)) batchItems_.push_back(&item);
-    glUniform1f(u_.instanced, 1.f);
+    SetLitInstanced(true);
     DrawBatches(false);
-    glUniform1f(u_.instanced, 0.f);
+    SetLitInstanced(false);
     glBindTexture(GL_TEXTURE_2D, textures_.white().id);
   }
   bool culling = !blended;
@@ -847,6 +877,7 @@ void SceneRenderer::DrawItems(bool blended, const Mat4&, const Mat4&, Vec3) {
       else
         glDisable(GL_CULL_FACE);
     }
+    UseLit(item.texture != textures_.white().id);
     glUniformMatrix4fv(u_.model, 1, GL_FALSE, &item.model[0][0]);
     const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
     glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, &normal[0][0]);
@@ -855,7 +886,6 @@ void SceneRenderer::DrawItems(bool blended, const Mat4&, const Mat4&, Vec3) {
     glUniform2f(u_.uvOffset, item.uvOffset.x, item.uvOffset.y);
     glUniform1f(u_.lit, item.lit ? 1.f : 0.f);
     glUniform1f(u_.shadowOn, shadowsOn_ && item.receives ? 1.f : 0.f);
-    glUniform1f(u_.textured, item.texture != textures_.white().id ? 1.f : 0.f);
     if (item.texture != boundTexture) {
       glBindTexture(GL_TEXTURE_2D, item.texture);
       boundTexture = item.texture;
@@ -937,6 +967,7 @@ void SceneRenderer::DrawParticles(const Mat4&, Vec3 right, Vec3 up) {
     particleMesh_.Upload(particleVertices_, particleIndices_);
     const Mat4 identity(1.0f);
     const glm::mat3 normal(1.0f);
+    UseLit(true);
     glUniformMatrix4fv(u_.model, 1, GL_FALSE, &identity[0][0]);
     glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, &normal[0][0]);
     glUniform4f(u_.color, c.r, c.g, c.b, c.a * 0.8f);
@@ -972,6 +1003,8 @@ void SceneRenderer::DrawModelItem(const Item&) const {}
 void SceneRenderer::PoseSkinned() {}
 void SceneRenderer::CollectJoined(SceneObject&, const Mat4&, std::vector<const Renderer*>&) {}
 void SceneRenderer::DrawBatches(bool) {}
+void SceneRenderer::UseLit(bool) {}
+void SceneRenderer::SetLitInstanced(bool) {}
 void SceneRenderer::Cull(const Mat4&, const Camera&, float, int, const Mat4&) {}
 void SceneRenderer::DrawShadows(const Mat4&) {}
 void SceneRenderer::DrawSky(const Mat4&, Vec3, Vec3) {}

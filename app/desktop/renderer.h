@@ -112,7 +112,9 @@ class SceneRenderer {
 
   TextureCache& textures_;
   bool ready_ = false;
-  GLuint litProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0;
+  std::array<GLuint, 2> litPrograms_{};  // plain colours, and with the material's picture
+  int litCurrent_ = -1;                  // which is in use, -1: another program
+  GLuint shadowProgram_ = 0, skyProgram_ = 0;
   GLuint emptyVao_ = 0;
   GLuint shadowFbo_ = 0, shadowTexture_ = 0;
   int shadowSize_ = 1024;
@@ -134,11 +136,15 @@ class SceneRenderer {
   std::vector<uint32_t> particleIndices_;
   Stats stats_;
   bool shadowsOn_ = false;
-  // Uniform locations of the lit program.
-  struct {
+  // Uniform locations of the lit programs; u_ holds those of the one in use.
+  struct LitUniforms {
     GLint viewProj, model, normalMat, lightViewProj, color, tex, shadow, lightDir, lightColor,
-        ambient, lit, shadowOn, uvScale, uvOffset, textured, instanced;
-  } u_{};
+        ambient, lit, shadowOn, uvScale, uvOffset, instanced;
+  };
+  std::array<LitUniforms, 2> litUniforms_{};
+  LitUniforms u_{};
+  void UseLit(bool textured);
+  void SetLitInstanced(bool on);  // in both lit programs
 };
 
 }  // namespace sd::desktop
