@@ -33,8 +33,7 @@ GLuint Compile(const char* name, GLenum stage, const std::string& body) {
 
 }  // namespace
 
-GLuint BuildProgram(const char* name, const std::string& vertex, const std::string& fragment,
-                    const std::vector<const char*>& captured) {
+GLuint BuildProgram(const char* name, const std::string& vertex, const std::string& fragment) {
   GLuint vs = Compile(name, GL_VERTEX_SHADER, vertex);
   GLuint fs = Compile(name, GL_FRAGMENT_SHADER, fragment);
   if (!vs || !fs) {
@@ -56,9 +55,6 @@ GLuint BuildProgram(const char* name, const std::string& vertex, const std::stri
   glBindAttribLocation(program, 7, "aInstance1");
   glBindAttribLocation(program, 8, "aInstance2");
   glBindAttribLocation(program, 9, "aInstance3");
-  if (!captured.empty())
-    glTransformFeedbackVaryings(program, GLsizei(captured.size()), captured.data(),
-                                GL_INTERLEAVED_ATTRIBS);
   glLinkProgram(program);
   glDeleteShader(vs);
   glDeleteShader(fs);

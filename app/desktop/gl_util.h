@@ -16,10 +16,7 @@ namespace sd::desktop {
 const char* GlslHeader();
 
 // A linked program; 0 (logged) when a stage fails to compile or the program fails to link.
-// `captured` names vertex outputs written, interleaved in that order, to a transform feedback
-// buffer.
-GLuint BuildProgram(const char* name, const std::string& vertex, const std::string& fragment,
-                    const std::vector<const char*>& captured = {});
+GLuint BuildProgram(const char* name, const std::string& vertex, const std::string& fragment);
 
 struct Vertex {
   Vec3 position;

@@ -225,6 +225,12 @@ bool ModelMeshGpu::Upload(const ModelMesh& mesh, const std::vector<float>* weigh
   }
   glBindVertexArray(0);
   vertexCount_ = n;
+  skin_.clear();
+  if (!mesh.joints.empty()) {
+    skin_.resize(n);
+    for (size_t i = 0; i < n; ++i)
+      skin_[i] = {v[i].position, v[i].normal, v[i].weights, mesh.joints[i]};
+  }
   weights_ = weights ? *weights : std::vector<float>{};
   bake_ = bake;
   influences_ = std::clamp(mesh.influences, 1, 4);
@@ -305,12 +311,6 @@ void ModelMeshGpu::DrawPosedPart(size_t part, GLuint posed, size_t offset) const
                  reinterpret_cast<void*>(size_t(parts_[part].first) * sizeof(uint32_t)));
 }
 
-void ModelMeshGpu::DrawVertices() const {
-  if (!vao_) return;
-  glBindVertexArray(vao_);
-  glDrawArrays(GL_POINTS, 0, GLsizei(vertexCount_));
-}
-
 void ModelMeshGpu::DrawInstanced(size_t part, GLuint instances, size_t offset, int count) const {
   if (!vao_ || part >= parts_.size() || count <= 0) return;
   glBindVertexArray(vao_);
@@ -335,6 +335,7 @@ void ModelMeshGpu::Release() {
   glDeleteBuffers(1, &ibo_);
   vao_ = vbo_ = ibo_ = posedVao_ = 0;
   vertexCount_ = 0;
+  skin_.clear();
 }
 
 }  // namespace sd::desktop

@@ -4,6 +4,7 @@
 // unit quad facing -Z. Every triangle is wound clockwise seen from outside (the side its
 // normal points to), which is how they appear on screen under the left-handed projection.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,14 @@ MeshData MakePrimitive(Primitive primitive, bool coarse = false);
 // A skinned mesh is posed by the Skinner (skinning.h) and drawn from its posed vertices.
 class ModelMeshGpu {
  public:
+  // What posing reads of a skinned mesh's vertex: its place and normal as uploaded (blend
+  // shapes applied) and its joints, heaviest first.
+  struct SkinVertex {
+    Vec3 position, normal;
+    Vec4 weights;
+    std::array<uint16_t, 4> joints;
+  };
+
   ModelMeshGpu() = default;
   ModelMeshGpu(const ModelMeshGpu&) = delete;
   ModelMeshGpu& operator=(const ModelMeshGpu&) = delete;
@@ -48,9 +57,8 @@ class ModelMeshGpu {
   // A part with the positions and normals read from `posed` (as the Skinner writes them, six
   // floats a vertex) from byte `offset`; UVs and colours are the mesh's own.
   void DrawPosedPart(size_t part, GLuint posed, size_t offset) const;
-  // One point per vertex from the mesh's own vertices, for a skinning pass to capture.
-  void DrawVertices() const;
   size_t vertexCount() const { return vertexCount_; }
+  const std::vector<SkinVertex>& skinVertices() const { return skin_; }  // empty: rigid
   // `count` instances, their model matrices read from `instances` (bound as an array buffer)
   // starting at byte `offset`.
   void DrawInstanced(size_t part, GLuint instances, size_t offset, int count) const;
@@ -62,6 +70,7 @@ class ModelMeshGpu {
   GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
   GLuint posedVao_ = 0;  // skinned meshes: UVs, colours and indices, positions set per draw
   size_t vertexCount_ = 0;
+  std::vector<SkinVertex> skin_;
   std::vector<std::pair<uint32_t, uint32_t>> parts_;  // first index, count
   std::vector<float> weights_;
   const std::vector<ModelMaterial>* bake_ = nullptr;

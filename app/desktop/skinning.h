@@ -1,14 +1,15 @@
 #pragma once
-// Poses the frame's skinned meshes once, before any pass draws them: a vertex pass with
-// nothing rasterised blends each vertex's joints and writes the posed position and normal
-// (transform feedback) into one buffer, which the shadow pass and the main pass then draw
-// like an unskinned mesh. Blending joints in both passes' vertex shaders cost the software
-// renderer the skinning twice a frame. Used by SceneRenderer in the render phase.
+// Poses the frame's skinned meshes once, before any pass draws them: each vertex's joints are
+// blended by its weights into one buffer of posed positions and normals, which the shadow pass
+// and the main pass then draw like an unskinned mesh. Blending joints in both passes' vertex
+// shaders cost the software renderer the skinning twice a frame, and its vertex stage (one
+// thread) is where the frame goes; here the blend is plain arithmetic on the CPU and one
+// upload. Used by SceneRenderer in the render phase.
 
 #include <epoxy/gl.h>
 
-#include <array>
 #include <cstddef>
+#include <vector>
 
 #include "app/desktop/meshes.h"
 #include "platform/core/math.h"
@@ -20,27 +21,23 @@ class Skinner {
   static constexpr int kMaxJoints = 64;
   static constexpr size_t kVertexBytes = 6 * sizeof(float);  // posed position, normal
 
-  // With the GL context current; false (logged) when the programs do not build.
+  // With the GL context current.
   bool Init();
   void Release();
 
   // A frame's poses: room for `vertices` posed vertices in all, then one Pose for each
-  // skinned mesh drawn, then End before anything draws from buffer().
+  // skinned mesh drawn, then End (the upload) before anything draws from buffer().
   void Begin(size_t vertices);
-  // Poses `mesh` by its first `count` joint matrices (at most kMaxJoints are read); the byte
-  // offset of its posed vertices in buffer().
+  // Poses `mesh` by its first `count` joint matrices (at most kMaxJoints; a vertex naming a
+  // joint past them keeps its place); the byte offset of its posed vertices in buffer().
   size_t Pose(const ModelMeshGpu& mesh, const Mat4* joints, int count);
   void End();
   GLuint buffer() const { return buffer_; }
 
  private:
-  // By how many joints a vertex reads: 1, 2 and 4 (a mesh using 3 reads 4, the last weight 0).
-  std::array<GLuint, 3> programs_{};
-  std::array<GLint, 3> joints_{};
   GLuint buffer_ = 0;
-  size_t capacity_ = 0;  // in vertices
-  size_t used_ = 0;      // vertices posed this frame
-  int current_ = -1;     // the program of the capture under way, -1 when none is
+  std::vector<float> posed_;  // this frame's, six floats a vertex
+  size_t used_ = 0;           // vertices posed this frame
 };
 
 }  // namespace sd::desktop
