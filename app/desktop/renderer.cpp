@@ -103,7 +103,9 @@ in vec4 aInstance2;
 in vec4 aInstance3;
 void main() {
   mat4 model = uInstanced > 0.5 ? mat4(aInstance0, aInstance1, aInstance2, aInstance3) : uModel;
-  gl_Position = uLightViewProj * model * vec4(aPosition, 1.0);
+  // The point first: a matrix product per vertex would cost the software renderer four
+  // times the arithmetic.
+  gl_Position = uLightViewProj * (model * vec4(aPosition, 1.0));
 }
 )";
 

@@ -3,8 +3,8 @@
 // the sun (a directional light) with one shadow map, in front of a procedural sky driven by
 // the sky material and the sun's height; mesh renderers as primitives with their material's
 // colour and picture, or as a model's mesh with its materials (repeated props drawn instanced,
-// one call per mesh part), skinned meshes posed on the GPU by their bones' matrices once a
-// frame for both passes (skinning.h) and bent by their blend shapes, sprites and particle
+// one call per mesh part), skinned meshes posed by their bones' matrices once a frame for
+// both passes (skinning.h) and bent by their blend shapes, sprites and particle
 // billboards blended on top. Reads the render data of platform/render in the render phase, after
 // the engine's frame; it changes nothing.
 
