@@ -1,6 +1,7 @@
 // Skinned meshes posed once a frame into one buffer: each vertex's posed position and normal
 // are its joints' matrices blended by its weights, for meshes reading one, two and four joints
-// posed one after another (the capture switching programs in between).
+// posed one after another, each at its own place in the buffer; a joint the skeleton does not
+// have leaves its share of the vertex where it is.
 
 #include <epoxy/gl.h>
 
@@ -53,6 +54,7 @@ TEST(FrontendSkinning, PosedVerticesAreTheirJointsBlendedByTheirWeights) {
     const char* what;
     ModelMesh mesh;
     const std::vector<Mat4>* pose;
+    int joints = 4;  // how many of the pose's matrices the skeleton has
   };
   const Case cases[] = {
       {"one joint",
@@ -80,6 +82,13 @@ TEST(FrontendSkinning, PosedVerticesAreTheirJointsBlendedByTheirWeights) {
                  {p, n, {0, 0, 0, 0}, {1, 0, 0, 0}}},
                 2),
        &poseB},
+      // Joints 2 and 3 are past this skeleton's two.
+      {"joints the skeleton lacks",
+       MakeMesh({{p, n, {3, 0, 0, 0}, {0.5f, 0.5f, 0, 0}},
+                 {q, n, {1, 2, 0, 0}, {0.7f, 0.3f, 0, 0}},
+                 {p, n, {0, 0, 0, 0}, {1, 0, 0, 0}}},
+                2),
+       &poseA, 2},
   };
 
   desktop::Skinner skinner;
@@ -89,7 +98,7 @@ TEST(FrontendSkinning, PosedVerticesAreTheirJointsBlendedByTheirWeights) {
   skinner.Begin(3 * std::size(cases));
   for (size_t c = 0; c < std::size(cases); ++c) {
     ASSERT_TRUE(gpu[c].Upload(cases[c].mesh));
-    offsets.push_back(skinner.Pose(gpu[c], cases[c].pose->data(), 4));
+    offsets.push_back(skinner.Pose(gpu[c], cases[c].pose->data(), cases[c].joints));
   }
   skinner.End();
 
@@ -103,7 +112,10 @@ TEST(FrontendSkinning, PosedVerticesAreTheirJointsBlendedByTheirWeights) {
     const ModelMesh& m = cases[c].mesh;
     for (size_t v = 0; v < 3; ++v) {
       Mat4 skin(0.0f);
-      for (int k = 0; k < 4; ++k) skin += (*cases[c].pose)[m.joints[v][k]] * m.weights[v][k];
+      for (int k = 0; k < 4; ++k) {
+        const int j = m.joints[v][size_t(k)];
+        skin += (j < cases[c].joints ? (*cases[c].pose)[size_t(j)] : Mat4(1.0f)) * m.weights[v][k];
+      }
       const Vec3 position = Vec3(skin * Vec4(m.positions[v], 1));
       const Vec3 normal = glm::mat3(skin) * m.normals[v];
       const float* got = &posed[offsets[c] / sizeof(float) + v * 6];
