@@ -208,6 +208,15 @@ bool ModelMeshGpu::Upload(const ModelMesh& mesh, const std::vector<float>* weigh
     attrib(3, 4, offsetof(ModelVertex, color));
     attrib(4, 4, offsetof(ModelVertex, joints));
     attrib(5, 4, offsetof(ModelVertex, weights));
+    if (!mesh.joints.empty()) {
+      glGenVertexArrays(1, &posedVao_);
+      glBindVertexArray(posedVao_);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+      glEnableVertexAttribArray(0);
+      glEnableVertexAttribArray(1);
+      attrib(2, 2, offsetof(ModelVertex, uv));
+      attrib(3, 4, offsetof(ModelVertex, color));
+    }
     parts_.clear();
     if (bake)
       parts_.emplace_back(0u, uint32_t(mesh.indices.size()));
@@ -215,6 +224,13 @@ bool ModelMeshGpu::Upload(const ModelMesh& mesh, const std::vector<float>* weigh
       for (const ModelMesh::Part& p : mesh.parts) parts_.emplace_back(p.firstIndex, p.indexCount);
   }
   glBindVertexArray(0);
+  vertexCount_ = n;
+  skin_.clear();
+  if (!mesh.joints.empty()) {
+    skin_.resize(n);
+    for (size_t i = 0; i < n; ++i)
+      skin_[i] = {v[i].position, v[i].normal, v[i].weights, mesh.joints[i]};
+  }
   weights_ = weights ? *weights : std::vector<float>{};
   bake_ = bake;
   influences_ = std::clamp(mesh.influences, 1, 4);
@@ -283,6 +299,18 @@ void ModelMeshGpu::DrawPart(size_t part) const {
                  reinterpret_cast<void*>(size_t(parts_[part].first) * sizeof(uint32_t)));
 }
 
+void ModelMeshGpu::DrawPosedPart(size_t part, GLuint posed, size_t offset) const {
+  if (!posedVao_ || part >= parts_.size()) return;
+  glBindVertexArray(posedVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, posed);
+  constexpr GLsizei kStride = 6 * sizeof(float);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(offset));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kStride,
+                        reinterpret_cast<void*>(offset + 3 * sizeof(float)));
+  glDrawElements(GL_TRIANGLES, GLsizei(parts_[part].second), GL_UNSIGNED_INT,
+                 reinterpret_cast<void*>(size_t(parts_[part].first) * sizeof(uint32_t)));
+}
+
 void ModelMeshGpu::DrawInstanced(size_t part, GLuint instances, size_t offset, int count) const {
   if (!vao_ || part >= parts_.size() || count <= 0) return;
   glBindVertexArray(vao_);
@@ -302,9 +330,12 @@ void ModelMeshGpu::DrawInstanced(size_t part, GLuint instances, size_t offset, i
 void ModelMeshGpu::Release() {
   if (!vao_) return;
   glDeleteVertexArrays(1, &vao_);
+  if (posedVao_) glDeleteVertexArrays(1, &posedVao_);
   glDeleteBuffers(1, &vbo_);
   glDeleteBuffers(1, &ibo_);
-  vao_ = vbo_ = ibo_ = 0;
+  vao_ = vbo_ = ibo_ = posedVao_ = 0;
+  vertexCount_ = 0;
+  skin_.clear();
 }
 
 }  // namespace sd::desktop

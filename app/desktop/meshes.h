@@ -4,6 +4,7 @@
 // unit quad facing -Z. Every triangle is wound clockwise seen from outside (the side its
 // normal points to), which is how they appear on screen under the left-handed projection.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -25,8 +26,17 @@ MeshData MakePrimitive(Primitive primitive, bool coarse = false);
 // A model's mesh on the GPU: positions, normals, UVs, vertex colours and skin joints and
 // weights (attribute slots 0-5), with its parts drawn one range of indices each. Meshes with
 // blend shapes weighted above zero are uploaded again, morphed, when their weights change.
+// A skinned mesh is posed by the Skinner (skinning.h) and drawn from its posed vertices.
 class ModelMeshGpu {
  public:
+  // What posing reads of a skinned mesh's vertex: its place and normal as uploaded (blend
+  // shapes applied) and its joints, heaviest first.
+  struct SkinVertex {
+    Vec3 position, normal;
+    Vec4 weights;
+    std::array<uint16_t, 4> joints;
+  };
+
   ModelMeshGpu() = default;
   ModelMeshGpu(const ModelMeshGpu&) = delete;
   ModelMeshGpu& operator=(const ModelMeshGpu&) = delete;
@@ -44,6 +54,11 @@ class ModelMeshGpu {
   // Uploads again only when the weights differ from the last upload's.
   void Morph(const ModelMesh& mesh, const std::vector<float>& weights);
   void DrawPart(size_t part) const;
+  // A part with the positions and normals read from `posed` (as the Skinner writes them, six
+  // floats a vertex) from byte `offset`; UVs and colours are the mesh's own.
+  void DrawPosedPart(size_t part, GLuint posed, size_t offset) const;
+  size_t vertexCount() const { return vertexCount_; }
+  const std::vector<SkinVertex>& skinVertices() const { return skin_; }  // empty: rigid
   // `count` instances, their model matrices read from `instances` (bound as an array buffer)
   // starting at byte `offset`.
   void DrawInstanced(size_t part, GLuint instances, size_t offset, int count) const;
@@ -53,6 +68,9 @@ class ModelMeshGpu {
 
  private:
   GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
+  GLuint posedVao_ = 0;  // skinned meshes: UVs, colours and indices, positions set per draw
+  size_t vertexCount_ = 0;
+  std::vector<SkinVertex> skin_;
   std::vector<std::pair<uint32_t, uint32_t>> parts_;  // first index, count
   std::vector<float> weights_;
   const std::vector<ModelMaterial>* bake_ = nullptr;

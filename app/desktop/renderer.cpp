@@ -19,6 +19,7 @@ namespace sd::desktop {
 
 namespace {
 
+// Skinned meshes come posed (skinning.h): every mesh here is rigid.
 const char* kLitVertex = R"(
 uniform mat4 uViewProj;
 uniform mat4 uModel;
@@ -26,16 +27,11 @@ uniform mat3 uNormalMat;
 uniform mat4 uLightViewProj;
 uniform vec2 uUvScale;
 uniform vec2 uUvOffset;
-uniform mat4 uBones[64];
-uniform float uSkinned;
-uniform float uInfluences;
 uniform float uInstanced;
 in vec3 aPosition;
 in vec3 aNormal;
 in vec2 aUv;
 in vec4 aColor;
-in vec4 aJoints;
-in vec4 aWeights;
 in vec4 aInstance0;
 in vec4 aInstance1;
 in vec4 aInstance2;
@@ -45,23 +41,12 @@ out vec2 vUv;
 out vec4 vLightPos;
 out vec4 vColor;
 void main() {
-  vec4 local = vec4(aPosition, 1.0);
-  vec3 normal = aNormal;
-  if (uSkinned > 0.5) {
-    // Weights come heaviest first; a mesh reads only as many joints as its vertices use.
-    mat4 skin = uBones[int(aJoints.x)] * aWeights.x;
-    if (uInfluences > 1.5) skin += uBones[int(aJoints.y)] * aWeights.y;
-    if (uInfluences > 2.5)
-      skin += uBones[int(aJoints.z)] * aWeights.z + uBones[int(aJoints.w)] * aWeights.w;
-    local = skin * local;
-    normal = mat3(skin) * normal;
-  }
   // Instances carry their own model matrix; they are props, scaled evenly, so its upper 3 x 3
   // turns normals well enough.
   bool instanced = uInstanced > 0.5;
   mat4 model = instanced ? mat4(aInstance0, aInstance1, aInstance2, aInstance3) : uModel;
-  vec4 world = model * local;
-  vNormal = instanced ? mat3(model) * normal : uNormalMat * normal;
+  vec4 world = model * vec4(aPosition, 1.0);
+  vNormal = instanced ? mat3(model) * aNormal : uNormalMat * aNormal;
   vColor = aColor;
   vUv = aUv * uUvScale + uUvOffset;
   vLightPos = uLightViewProj * world;
@@ -71,14 +56,15 @@ void main() {
 
 const char* kLitFragment = R"(
 uniform vec4 uColor;
+#ifdef TEXTURED
 uniform sampler2D uTex;
+#endif
 uniform sampler2DShadow uShadow;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform float uLit;
 uniform float uShadowOn;
-uniform float uTextured;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vLightPos;
@@ -93,7 +79,11 @@ float Shadow(float ndl) {
   return texture(uShadow, vec3(p.xy, p.z - 0.0015 - 0.003 * (1.0 - ndl)));
 }
 void main() {
-  vec4 base = (uTextured > 0.5 ? uColor * texture(uTex, vUv) : uColor) * vColor;
+#ifdef TEXTURED
+  vec4 base = uColor * texture(uTex, vUv) * vColor;
+#else
+  vec4 base = uColor * vColor;
+#endif
   vec3 n = normalize(vNormal);
   float ndl = max(dot(n, -uLightDir), 0.0);
   float shade = uShadowOn > 0.5 && ndl > 0.0 ? Shadow(ndl) : 1.0;
@@ -105,28 +95,17 @@ void main() {
 const char* kShadowVertex = R"(
 uniform mat4 uLightViewProj;
 uniform mat4 uModel;
-uniform mat4 uBones[64];
-uniform float uSkinned;
-uniform float uInfluences;
 uniform float uInstanced;
 in vec3 aPosition;
-in vec4 aJoints;
-in vec4 aWeights;
 in vec4 aInstance0;
 in vec4 aInstance1;
 in vec4 aInstance2;
 in vec4 aInstance3;
 void main() {
-  vec4 local = vec4(aPosition, 1.0);
-  if (uSkinned > 0.5) {
-    mat4 skin = uBones[int(aJoints.x)] * aWeights.x;
-    if (uInfluences > 1.5) skin += uBones[int(aJoints.y)] * aWeights.y;
-    if (uInfluences > 2.5)
-      skin += uBones[int(aJoints.z)] * aWeights.z + uBones[int(aJoints.w)] * aWeights.w;
-    local = skin * local;
-  }
   mat4 model = uInstanced > 0.5 ? mat4(aInstance0, aInstance1, aInstance2, aInstance3) : uModel;
-  gl_Position = uLightViewProj * model * local;
+  // The point first: a matrix product per vertex would cost the software renderer four
+  // times the arithmetic.
+  gl_Position = uLightViewProj * (model * vec4(aPosition, 1.0));
 }
 )";
 
@@ -212,26 +191,29 @@ float Unit(uint32_t h) {
 SceneRenderer::~SceneRenderer() = default;
 
 bool SceneRenderer::Init(int shadowMapSize) {
-  litProgram_ = BuildProgram("lit", kLitVertex, kLitFragment);
+  // The software renderer runs both sides of a branch, so the picture lookup of textured
+  // materials is a program of its own rather than a switch every fragment would pay for.
+  litPrograms_[0] = BuildProgram("lit", kLitVertex, kLitFragment);
+  litPrograms_[1] =
+      BuildProgram("lit textured", kLitVertex, std::string("#define TEXTURED\n") + kLitFragment);
   shadowProgram_ = BuildProgram("shadow", kShadowVertex, kShadowFragment);
   skyProgram_ = BuildProgram("sky", kSkyVertex, kSkyFragment);
-  if (!litProgram_ || !shadowProgram_ || !skyProgram_) return false;
-  const GLuint p = litProgram_;
-  u_ = {glGetUniformLocation(p, "uViewProj"),   glGetUniformLocation(p, "uModel"),
+  if (!litPrograms_[0] || !litPrograms_[1] || !shadowProgram_ || !skyProgram_ || !skinner_.Init())
+    return false;
+  for (size_t i = 0; i < litPrograms_.size(); ++i) {
+    const GLuint p = litPrograms_[i];
+    litUniforms_[i] = {
+        glGetUniformLocation(p, "uViewProj"),   glGetUniformLocation(p, "uModel"),
         glGetUniformLocation(p, "uNormalMat"),  glGetUniformLocation(p, "uLightViewProj"),
         glGetUniformLocation(p, "uColor"),      glGetUniformLocation(p, "uTex"),
         glGetUniformLocation(p, "uShadow"),     glGetUniformLocation(p, "uLightDir"),
         glGetUniformLocation(p, "uLightColor"), glGetUniformLocation(p, "uAmbient"),
         glGetUniformLocation(p, "uLit"),        glGetUniformLocation(p, "uShadowOn"),
         glGetUniformLocation(p, "uUvScale"),    glGetUniformLocation(p, "uUvOffset"),
-        glGetUniformLocation(p, "uTextured"),   glGetUniformLocation(p, "uBones"),
-        glGetUniformLocation(p, "uSkinned"),    glGetUniformLocation(p, "uInstanced")};
+        glGetUniformLocation(p, "uInstanced")};
+  }
   shadowInstanced_ = glGetUniformLocation(shadowProgram_, "uInstanced");
   glGenBuffers(1, &instanceVbo_);
-  shadowBones_ = glGetUniformLocation(shadowProgram_, "uBones");
-  shadowSkinned_ = glGetUniformLocation(shadowProgram_, "uSkinned");
-  shadowInfluences_ = glGetUniformLocation(shadowProgram_, "uInfluences");
-  influences_ = glGetUniformLocation(litProgram_, "uInfluences");
   for (size_t i = 0; i < meshes_.size(); ++i) {
     MeshData data = MakePrimitive(Primitive(i));
     meshes_[i].Upload(data.vertices, data.indices);
@@ -273,9 +255,10 @@ void SceneRenderer::Release() {
   for (Mesh& m : coarseMeshes_) m.Release();
   particleMesh_.Release();
   if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_), instanceVbo_ = 0;
+  skinner_.Release();
   for (auto& [key, mesh] : gpuMeshes_) mesh->gpu.Release();
   gpuMeshes_.clear();
-  for (GLuint* p : {&litProgram_, &shadowProgram_, &skyProgram_})
+  for (GLuint* p : {&litPrograms_[0], &litPrograms_[1], &shadowProgram_, &skyProgram_})
     if (*p) glDeleteProgram(*p), *p = 0;
   if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_), emptyVao_ = 0;
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_), shadowFbo_ = 0;
@@ -590,15 +573,41 @@ void SceneRenderer::CollectJoined(SceneObject& object, const Mat4& modelMatrix,
   items_.push_back(item);
 }
 
-void SceneRenderer::BindItem(const Item& item, GLint bonesUniform, GLint skinnedUniform) {
-  const bool skinned = item.modelGpu && item.boneCount > 0;
-  glUniform1f(skinnedUniform, skinned ? 1.f : 0.f);
-  if (skinned)
-    glUniform1f(skinnedUniform == u_.skinned ? influences_ : shadowInfluences_,
-                float(item.modelGpu->influences()));
-  if (skinned)
-    glUniformMatrix4fv(bonesUniform, item.boneCount, GL_FALSE,
-                       &bones_[size_t(item.boneOffset)][0][0]);
+void SceneRenderer::DrawModelItem(const Item& item) const {
+  if (item.boneCount > 0)
+    item.modelGpu->DrawPosedPart(item.part, skinner_.buffer(), item.posedOffset);
+  else
+    item.modelGpu->DrawPart(item.part);
+}
+
+// Poses each skinned mesh that a pass will draw, once for both passes; its parts (consecutive
+// items with the same joints) share the pose.
+void SceneRenderer::PoseSkinned() {
+  auto drawn = [&](const Item& item) {
+    return item.boneCount > 0 && ((item.visible && item.inView) ||
+                                  (shadowsOn_ && item.casts && !item.blended && item.inLight));
+  };
+  size_t vertices = 0;
+  int last = -1;
+  for (const Item& item : items_)
+    if (drawn(item) && item.boneOffset != last) {
+      vertices += item.modelGpu->vertexCount();
+      last = item.boneOffset;
+    }
+  if (vertices == 0) return;
+  skinner_.Begin(vertices);
+  last = -1;
+  size_t offset = 0;
+  for (Item& item : items_) {
+    if (!drawn(item)) continue;
+    if (item.boneOffset != last) {
+      offset = skinner_.Pose(*item.modelGpu, &bones_[size_t(item.boneOffset)], item.boneCount);
+      last = item.boneOffset;
+    }
+    item.posedOffset = offset;
+    item.posed = true;
+  }
+  skinner_.End();
 }
 
 void SceneRenderer::Render(Engine& engine, int width, int height) {
@@ -643,6 +652,10 @@ void SceneRenderer::Render(Engine& engine, int width, int height) {
     const Mat4 lightView = glm::lookAtLH(centre - lightDir * 60.f, centre, lightUp);
     const Mat4 lightProj = glm::orthoLH_NO(-30.f, 30.f, -30.f, 30.f, 1.f, 140.f);
     lightViewProj = lightProj * lightView;
+  }
+  Cull(view, *camera, aspect, height, lightViewProj);
+  PoseSkinned();
+  if (shadowsOn_) {
     DrawShadows(lightViewProj);
     glViewport(0, 0, width, height);
   }
@@ -651,28 +664,30 @@ void SceneRenderer::Render(Engine& engine, int width, int height) {
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  glUseProgram(litProgram_);
-  glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-  glUniformMatrix4fv(u_.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
   const RenderSettings& settings = RenderSettings::Current();
   const Color amb = settings.ambientLight;
   const float ai = settings.ambientIntensity;
-  glUniform3f(u_.ambient, amb.r * ai, amb.g * ai, amb.b * ai);
   const Color lc = sun ? sun->color : Color{0, 0, 0, 1};
   const float li = sun ? sun->intensity : 0.f;
-  glUniform3f(u_.lightColor, lc.r * li, lc.g * li, lc.b * li);
-  glUniform3f(u_.lightDir, lightDir.x, lightDir.y, lightDir.z);
-  glUniform1i(u_.tex, 0);
-  glUniform1i(u_.shadow, 1);
+  for (int textured = 0; textured < 2; ++textured) {
+    litCurrent_ = -1;
+    UseLit(textured == 1);
+    glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniformMatrix4fv(u_.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+    glUniform3f(u_.ambient, amb.r * ai, amb.g * ai, amb.b * ai);
+    glUniform3f(u_.lightColor, lc.r * li, lc.g * li, lc.b * li);
+    glUniform3f(u_.lightDir, lightDir.x, lightDir.y, lightDir.z);
+    glUniform1i(u_.tex, 0);
+    glUniform1i(u_.shadow, 1);
+    glUniform1f(u_.instanced, 0.f);
+  }
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   glActiveTexture(GL_TEXTURE0);
 
-  Cull(view, *camera, aspect, height);
   DrawItems(false, viewProj, lightViewProj, cameraPos);
   // The sky after the opaque world, only where nothing was drawn.
   DrawSky(glm::inverse(viewProj), cameraPos, sunDir);
-  glUseProgram(litProgram_);
   DrawItems(true, viewProj, lightViewProj, cameraPos);
   DrawParticles(viewProj, cameraRot * math::kRight, up);
   glBindVertexArray(0);
@@ -706,26 +721,19 @@ void SceneRenderer::DrawShadows(const Mat4& lightViewProj) {
   glUniform1f(shadowInstanced_, 0.f);
   batchItems_.clear();
   for (const Item& item : items_) {
-    if (!item.casts || item.blended) continue;
-    // Outside the light's box, nothing of it lands on the map.
-    const Vec4 p = lightViewProj * Vec4(Vec3(item.model[3]), 1.f);
-    const float margin = item.radius / 30.f;  // the box is 60 m across
-    if (std::fabs(p.x) > 1 + margin || std::fabs(p.y) > 1 + margin) continue;
+    if (!item.casts || item.blended || !item.inLight) continue;
     if (item.modelGpu && item.boneCount == 0) {
       batchItems_.push_back(&item);
       continue;
     }
+    if (item.boneCount > 0 && !item.posed) continue;
     glUniformMatrix4fv(model, 1, GL_FALSE, &item.model[0][0]);
-    if (item.modelGpu) {
-      BindItem(item, shadowBones_, shadowSkinned_);
-      item.modelGpu->DrawPart(item.part);
-    } else {
-      glUniform1f(shadowSkinned_, 0.f);
+    if (item.modelGpu)
+      DrawModelItem(item);
+    else
       item.coarse->Draw();  // the map is too coarse to show the facets' difference
-    }
     ++stats_.drawCalls;
   }
-  glUniform1f(shadowSkinned_, 0.f);
   glUniform1f(shadowInstanced_, 1.f);
   DrawBatches(true);
   glUniform1f(shadowInstanced_, 0.f);
@@ -762,12 +770,12 @@ void SceneRenderer::DrawBatches(bool shadow) {
     while (j < batchItems_.size() && same(batchItems_[i], batchItems_[j])) ++j;
     const Item& item = *batchItems_[i];
     if (!shadow) {
+      UseLit(item.texture != textures_.white().id);
       glUniform4f(u_.color, item.color.x, item.color.y, item.color.z, item.color.w);
       glUniform2f(u_.uvScale, 1, 1);
       glUniform2f(u_.uvOffset, 0, 0);
       glUniform1f(u_.lit, item.lit ? 1.f : 0.f);
       glUniform1f(u_.shadowOn, shadowsOn_ && item.receives ? 1.f : 0.f);
-      glUniform1f(u_.textured, item.texture != textures_.white().id ? 1.f : 0.f);
       if (item.texture != boundTexture) {
         glBindTexture(GL_TEXTURE_2D, item.texture);
         boundTexture = item.texture;
@@ -779,6 +787,20 @@ void SceneRenderer::DrawBatches(bool shadow) {
   }
 }
 
+void SceneRenderer::UseLit(bool textured) {
+  if (litCurrent_ == int(textured)) return;
+  litCurrent_ = int(textured);
+  glUseProgram(litPrograms_[size_t(textured)]);
+  u_ = litUniforms_[size_t(textured)];
+}
+
+void SceneRenderer::SetLitInstanced(bool on) {
+  for (bool textured : {true, false}) {
+    UseLit(textured);
+    glUniform1f(u_.instanced, on ? 1.f : 0.f);
+  }
+}
+
 void SceneRenderer::DrawSky(const Mat4& invViewProj, Vec3 cameraPos, Vec3 sunDir) {
   const Material& sky = RenderSettings::skyboxMaterial();
   glEnable(GL_DEPTH_TEST);
@@ -787,6 +809,7 @@ void SceneRenderer::DrawSky(const Mat4& invViewProj, Vec3 cameraPos, Vec3 sunDir
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glUseProgram(skyProgram_);
+  litCurrent_ = -1;
   const GLuint p = skyProgram_;
   glUniformMatrix4fv(glGetUniformLocation(p, "uInvViewProj"), 1, GL_FALSE, &invViewProj[0][0]);
   glUniform3f(glGetUniformLocation(p, "uCameraPos"), cameraPos.x, cameraPos.y, cameraPos.z);
@@ -831,7 +854,6 @@ void SceneRenderer::DrawItems(bool blended, const Mat4&, const Mat4&, Vec3) {
   GLuint boundTexture = ~0u;
   // Primitives have no vertex colours: the constant white stands in for them.
   glVertexAttrib4f(3, 1, 1, 1, 1);
-  glUniform1f(u_.instanced, 0.f);
   batchItems_.clear();
   auto batched = [&](const Item& item) {
     return !blended && item.modelGpu && item.boneCount == 0 && !item.doubleSided && item.visible &&
@@ -841,15 +863,15 @@ void SceneRenderer::DrawItems(bool blended, const Mat4&, const Mat4&, Vec3) {
     // Props first (they are near and small), in one call per mesh part.
     for (const Item& item : items_)
       if (batched(item)) batchItems_.push_back(&item);
-    glUniform1f(u_.skinned, 0.f);
-    glUniform1f(u_.instanced, 1.f);
+    SetLitInstanced(true);
     DrawBatches(false);
-    glUniform1f(u_.instanced, 0.f);
+    SetLitInstanced(false);
     glBindTexture(GL_TEXTURE_2D, textures_.white().id);
   }
   bool culling = !blended;
   for (const Item& item : items_) {
     if (item.blended != blended || !item.visible || !item.inView || batched(item)) continue;
+    if (item.boneCount > 0 && !item.posed) continue;
     if (!blended && item.doubleSided == culling) {
       culling = !item.doubleSided;
       if (culling)
@@ -857,6 +879,7 @@ void SceneRenderer::DrawItems(bool blended, const Mat4&, const Mat4&, Vec3) {
       else
         glDisable(GL_CULL_FACE);
     }
+    UseLit(item.texture != textures_.white().id);
     glUniformMatrix4fv(u_.model, 1, GL_FALSE, &item.model[0][0]);
     const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
     glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, &normal[0][0]);
@@ -865,26 +888,24 @@ void SceneRenderer::DrawItems(bool blended, const Mat4&, const Mat4&, Vec3) {
     glUniform2f(u_.uvOffset, item.uvOffset.x, item.uvOffset.y);
     glUniform1f(u_.lit, item.lit ? 1.f : 0.f);
     glUniform1f(u_.shadowOn, shadowsOn_ && item.receives ? 1.f : 0.f);
-    glUniform1f(u_.textured, item.texture != textures_.white().id ? 1.f : 0.f);
     if (item.texture != boundTexture) {
       glBindTexture(GL_TEXTURE_2D, item.texture);
       boundTexture = item.texture;
     }
-    if (item.modelGpu) {
-      BindItem(item, u_.bones, u_.skinned);
-      item.modelGpu->DrawPart(item.part);
-    } else {
-      glUniform1f(u_.skinned, 0.f);
+    if (item.modelGpu)
+      DrawModelItem(item);
+    else
       (item.far ? item.coarse : item.mesh)->Draw();
-    }
     ++stats_.drawCalls;
   }
   glEnable(GL_CULL_FACE);
   glDepthMask(GL_TRUE);
 }
 
-// Leaves out what lies outside the view and picks the coarse mesh for what is small on screen.
-void SceneRenderer::Cull(const Mat4& view, const Camera& camera, float aspect, int height) {
+// Leaves out what lies outside the view (and the light's box) and picks the coarse mesh for
+// what is small on screen.
+void SceneRenderer::Cull(const Mat4& view, const Camera& camera, float aspect, int height,
+                         const Mat4& lightViewProj) {
   const float tanY = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
   const float tanX = tanY * aspect;
   // Unit normals of the side planes in view space, pointing out of the view.
@@ -898,6 +919,10 @@ void SceneRenderer::Cull(const Mat4& view, const Camera& camera, float aspect, i
                   glm::dot(Vec3{std::fabs(v.x), 0, v.z}, right) < r &&
                   glm::dot(Vec3{0, std::fabs(v.y), v.z}, top) < r;
     item.far = v.z > r && r * 2 / v.z * focalPixels < 120.f;
+    // Outside the light's box, nothing of it lands on the shadow map.
+    const Vec4 p = lightViewProj * Vec4(Vec3(item.model[3]), 1.f);
+    const float margin = r / 30.f;  // the box is 60 m across
+    item.inLight = std::fabs(p.x) <= 1 + margin && std::fabs(p.y) <= 1 + margin;
   }
 }
 
@@ -944,6 +969,7 @@ void SceneRenderer::DrawParticles(const Mat4&, Vec3 right, Vec3 up) {
     particleMesh_.Upload(particleVertices_, particleIndices_);
     const Mat4 identity(1.0f);
     const glm::mat3 normal(1.0f);
+    UseLit(true);
     glUniformMatrix4fv(u_.model, 1, GL_FALSE, &identity[0][0]);
     glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, &normal[0][0]);
     glUniform4f(u_.color, c.r, c.g, c.b, c.a * 0.8f);
@@ -951,7 +977,6 @@ void SceneRenderer::DrawParticles(const Mat4&, Vec3 right, Vec3 up) {
     glUniform2f(u_.uvOffset, 0, 0);
     glUniform1f(u_.lit, 0);
     glUniform1f(u_.shadowOn, 0);
-    glUniform1f(u_.skinned, 0);
     glVertexAttrib4f(3, 1, 1, 1, 1);
     glBindTexture(GL_TEXTURE_2D, textures_.Get(ps->texture.path).id);
     glEnable(GL_BLEND);
@@ -976,10 +1001,13 @@ const ModelMeshGpu* SceneRenderer::GpuFor(const ModelRef&, const ModelMesh&, con
 }
 void SceneRenderer::CollectModel(const Renderer&, const ModelRef&, const ModelMesh&, const Mat4&,
                                  const std::vector<float>*, const std::vector<Ref<Transform>>*) {}
-void SceneRenderer::BindItem(const Item&, GLint, GLint) {}
+void SceneRenderer::DrawModelItem(const Item&) const {}
+void SceneRenderer::PoseSkinned() {}
 void SceneRenderer::CollectJoined(SceneObject&, const Mat4&, std::vector<const Renderer*>&) {}
 void SceneRenderer::DrawBatches(bool) {}
-void SceneRenderer::Cull(const Mat4&, const Camera&, float, int) {}
+void SceneRenderer::UseLit(bool) {}
+void SceneRenderer::SetLitInstanced(bool) {}
+void SceneRenderer::Cull(const Mat4&, const Camera&, float, int, const Mat4&) {}
 void SceneRenderer::DrawShadows(const Mat4&) {}
 void SceneRenderer::DrawSky(const Mat4&, Vec3, Vec3) {}
 void SceneRenderer::DrawItems(bool, const Mat4&, const Mat4&, Vec3) {}

@@ -3,9 +3,10 @@
 // the sun (a directional light) with one shadow map, in front of a procedural sky driven by
 // the sky material and the sun's height; mesh renderers as primitives with their material's
 // colour and picture, or as a model's mesh with its materials (repeated props drawn instanced,
-// one call per mesh part), skinned meshes posed on the GPU by their bones' matrices and bent
-// by their blend shapes, sprites and particle billboards blended on top. Reads the render data
-// of platform/render in the render phase, after the engine's frame; it changes nothing.
+// one call per mesh part), skinned meshes posed by their bones' matrices once a frame for
+// both passes (skinning.h) and bent by their blend shapes, sprites and particle
+// billboards blended on top. Reads the render data of platform/render in the render phase, after
+// the engine's frame; it changes nothing.
 
 #include <epoxy/gl.h>
 
@@ -17,6 +18,7 @@
 
 #include "app/desktop/gl_util.h"
 #include "app/desktop/meshes.h"
+#include "app/desktop/skinning.h"
 #include "app/desktop/textures.h"
 #include "platform/core/core.h"
 
@@ -62,14 +64,18 @@ class SceneRenderer {
     bool receives = true;
     bool visible = true;  // ShadowsOnly renderers are only in the shadow pass
     bool inView = true;   // inside the camera's view
+    bool inLight = true;  // inside the sun's shadow box
     bool far = false;     // small on screen: drawn coarse
     bool blended = false;
     float depth = 0;  // distance along the view, for blending back to front
     // A model's mesh part instead of a primitive; skinned ones have `boneCount` matrices
-    // from `boneOffset` in bones_.
+    // from `boneOffset` in bones_, and once posed their vertices from `posedOffset` in the
+    // skinner's buffer.
     const ModelMeshGpu* modelGpu = nullptr;
     size_t part = 0;
     int boneOffset = 0, boneCount = 0;
+    bool posed = false;
+    size_t posedOffset = 0;
     bool doubleSided = false;
   };
   // Model meshes on the GPU: shared per mesh, or per renderer while its blend shapes bend it.
@@ -85,7 +91,8 @@ class SceneRenderer {
   void CollectModel(const Renderer& r, const ModelRef& model, const ModelMesh& mesh,
                     const Mat4& modelMatrix, const std::vector<float>* weights,
                     const std::vector<Ref<Transform>>* bones);
-  void BindItem(const Item& item, GLint bonesUniform, GLint skinnedUniform);
+  void DrawModelItem(const Item& item) const;
+  void PoseSkinned();
   // The skinned meshes on one object that can draw as one; the renderers it took.
   void CollectJoined(SceneObject& object, const Mat4& modelMatrix,
                      std::vector<const Renderer*>& taken);
@@ -96,7 +103,8 @@ class SceneRenderer {
     float amplitude = 0;  // 0: standing
   };
   void Collect(SceneObject& object, const Mat4& parent, const Swing& swing);
-  void Cull(const Mat4& view, const Camera& camera, float aspect, int height);
+  void Cull(const Mat4& view, const Camera& camera, float aspect, int height,
+            const Mat4& lightViewProj);
   void DrawShadows(const Mat4& lightViewProj);
   void DrawSky(const Mat4& invViewProj, Vec3 cameraPos, Vec3 sunDir);
   void DrawItems(bool blended, const Mat4& viewProj, const Mat4& lightViewProj, Vec3 cameraPos);
@@ -104,7 +112,9 @@ class SceneRenderer {
 
   TextureCache& textures_;
   bool ready_ = false;
-  GLuint litProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0;
+  std::array<GLuint, 2> litPrograms_{};  // plain colours, and with the material's picture
+  int litCurrent_ = -1;                  // which is in use, -1: another program
+  GLuint shadowProgram_ = 0, skyProgram_ = 0;
   GLuint emptyVao_ = 0;
   GLuint shadowFbo_ = 0, shadowTexture_ = 0;
   int shadowSize_ = 1024;
@@ -114,8 +124,8 @@ class SceneRenderer {
   std::unordered_map<const void*, std::unique_ptr<GpuMesh>> gpuMeshes_;
   std::vector<Mat4> bones_;
   uint64_t frame_ = 0;
-  GLint shadowBones_ = -1, shadowSkinned_ = -1, shadowInstanced_ = -1, shadowInfluences_ = -1;
-  GLint influences_ = -1;
+  GLint shadowInstanced_ = -1;
+  Skinner skinner_;
   GLuint instanceVbo_ = 0;
   std::vector<const Item*> batchItems_;  // model parts drawn instanced this pass
   std::vector<Mat4> instances_;
@@ -126,11 +136,15 @@ class SceneRenderer {
   std::vector<uint32_t> particleIndices_;
   Stats stats_;
   bool shadowsOn_ = false;
-  // Uniform locations of the lit program.
-  struct {
+  // Uniform locations of the lit programs; u_ holds those of the one in use.
+  struct LitUniforms {
     GLint viewProj, model, normalMat, lightViewProj, color, tex, shadow, lightDir, lightColor,
-        ambient, lit, shadowOn, uvScale, uvOffset, textured, bones, skinned, instanced;
-  } u_{};
+        ambient, lit, shadowOn, uvScale, uvOffset, instanced;
+  };
+  std::array<LitUniforms, 2> litUniforms_{};
+  LitUniforms u_{};
+  void UseLit(bool textured);
+  void SetLitInstanced(bool on);  // in both lit programs
 };
 
 }  // namespace sd::desktop

@@ -63,7 +63,10 @@ struct Square {
     Build();
     options.screenWidth = 1280;
     options.screenHeight = 720;
+    // Uncapped, as from the command line: otherwise the stored 60 Hz cap holds every frame to
+    // 16.7 ms and the benchmark measures the cap instead of the renderer.
     options.fps = 0;
+    options.fpsGiven = true;
     backend = app::MakeDesktopBackend();
     if (!backend) return false;
     app::BackendContext context{*engine, *services, registry, options};
