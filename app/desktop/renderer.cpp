@@ -75,8 +75,10 @@ float Shadow(float ndl) {
   if (p.z > 1.0 || p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0) return 1.0;
   // One comparing tap; linear filtering blends the four nearest comparisons (2 x 2 PCF),
   // which is as soft as the software renderer affords: each further tap costs several
-  // milliseconds a frame there.
-  return texture(uShadow, vec3(p.xy, p.z - 0.0015 - 0.003 * (1.0 - ndl)));
+  // milliseconds a frame there. The map holds faces turned from the sun, so the bias can be
+  // small: a unit of depth is the light box's 139 m, and the 0.2 m of a larger one lit a band
+  // of every wall under its ceiling.
+  return texture(uShadow, vec3(p.xy, p.z - 0.0006 - 0.0009 * (1.0 - ndl)));
 }
 void main() {
 #ifdef TEXTURED
