@@ -37,11 +37,20 @@ void HeldProps::LateUpdate() {
   for (size_t i = 0; i < Props.size(); ++i)
     if (known_[i] && Props[i].Prop && Actor->GetBool(Props[i].Parameter))
       on.push_back(Props[i].Prop.get());
+  std::vector<SceneObject*> changed;
   for (size_t i = 0; i < Props.size(); ++i) {
     SceneObject* prop = Props[i].Prop.get();
     if (!known_[i] || !prop) continue;
     const bool wanted = std::find(on.begin(), on.end(), prop) != on.end();
-    if (prop->activeSelf() != wanted) prop->SetActive(wanted);
+    if (prop->activeSelf() == wanted) continue;
+    prop->SetActive(wanted);
+    changed.push_back(prop);
+  }
+  // Only as a prop changes hands, so whatever else moves the resting one is not undone.
+  for (const HeldProp& p : Props) {
+    if (!p.Stowed || std::find(changed.begin(), changed.end(), p.Prop.get()) == changed.end())
+      continue;
+    p.Stowed->SetActive(!p.Prop->activeSelf());
   }
 }
 

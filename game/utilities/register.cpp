@@ -51,7 +51,8 @@ void RegisterUtilitiesTypes(reflect::Registry& registry) {
       .operation("EnableObject", &AudioManager::EnableObject);
   registry.Record<HeldProp>("HeldProp")
       .field("Parameter", &HeldProp::Parameter)
-      .field("Prop", &HeldProp::Prop);
+      .field("Prop", &HeldProp::Prop)
+      .field("Stowed", &HeldProp::Stowed);
   registry.Component<HeldProps>("HeldProps")
       .field("Actor", &HeldProps::Actor)
       .field("Props", &HeldProps::Props);

@@ -227,7 +227,8 @@ TEST(ButtonClickSound, EveryButtonOfTheSceneClicks) {
   EXPECT_TRUE(source.isPlaying());
 }
 
-// A character with a toothbrush for brushing and one spoon shared by two meals.
+// A character with a toothbrush for brushing, which rests in the cup otherwise, and one spoon
+// shared by two meals.
 const char* kHands = R"(objects:
   - name: Teacher
     components: [{type: Animator}]
@@ -237,12 +238,13 @@ const char* kHands = R"(objects:
           - type: HeldProps
             Actor: {ref: Teacher}
             Props:
-              - {Parameter: Brushing, Prop: {ref: Teacher/Hand/Toothbrush}}
+              - {Parameter: Brushing, Prop: {ref: Teacher/Hand/Toothbrush}, Stowed: {ref: Cup}}
               - {Parameter: Eating, Prop: {ref: Teacher/Hand/Spoon}}
               - {Parameter: Dining, Prop: {ref: Teacher/Hand/Spoon}}
         children:
           - {name: Toothbrush, active: false}
           - {name: Spoon}
+  - name: Cup
 )";
 
 std::shared_ptr<AnimatorController> HandController() {
@@ -275,6 +277,25 @@ TEST(HeldProps, APropIsOnExactlyWhileABoolNamingItIs) {
     EXPECT_EQ(w->Get("Teacher/Hand/Spoon").activeSelf(), s.spoon);
   }
   EXPECT_TRUE(w->log().Errors().empty());
+}
+
+// The resting toothbrush leaves the cup as it comes into her hand and is back after; switched
+// off by something else meanwhile (a chapter tidying up), it is left so.
+TEST(HeldProps, TheRestingPropIsAwayOnlyWhileItIsHeld) {
+  auto w = World(kHands);
+  Animator& animator = w->Get<Animator>("Teacher");
+  animator.SetController(HandController());
+  w->Step();
+  EXPECT_TRUE(w->Get("Cup").activeSelf());
+  animator.SetBool("Brushing", true);
+  w->Step();
+  EXPECT_FALSE(w->Get("Cup").activeSelf());
+  animator.SetBool("Brushing", false);
+  w->Step();
+  EXPECT_TRUE(w->Get("Cup").activeSelf());
+  w->Get("Cup").SetActive(false);
+  w->Step(3);
+  EXPECT_FALSE(w->Get("Cup").activeSelf());
 }
 
 // A parameter the animator lacks is a content mistake: said once, and its prop stays put away
