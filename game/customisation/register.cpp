@@ -1,6 +1,7 @@
 #include "game/customisation/customisation.h"
 
 #include "game/customisation/customization_manager.h"
+#include "game/customisation/match_outfit.h"
 #include "game/customisation/shop_manager.h"
 #include "game/customisation/wardrobe_manager.h"
 #include "game/flow/game_manager.h"
@@ -148,6 +149,9 @@ void RegisterCustomisationTypes(reflect::Registry& registry) {
   RegisterCustomization(registry);
   RegisterWardrobe(registry);
   RegisterShop(registry);
+  registry.Component<MatchOutfit>("MatchOutfit")
+      .field("Wearer", &MatchOutfit::Wearer)
+      .field("Parts", &MatchOutfit::Parts);
   // The stored look is put on at every gameplay start, before any chapter can open the panel;
   // both managers are optional in a scene.
   EnlistStartup(StartupSlot::SaveManager + 50, "CustomizationManager", [] {

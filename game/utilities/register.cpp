@@ -2,9 +2,11 @@
 
 #include "game/utilities/audio_manager.h"
 #include "game/utilities/fps_gameplay.h"
+#include "game/utilities/held_props.h"
 #include "game/utilities/scene_tools.h"
 #include "game/utilities/spinners.h"
 #include "game/utilities/trail.h"
+#include "platform/animation/animation.h"
 
 namespace sd::game {
 
@@ -47,6 +49,13 @@ void RegisterUtilitiesTypes(reflect::Registry& registry) {
       .operation("activityWin", &AudioManager::activityWin)
       .operation("buttonClick", &AudioManager::buttonClick)
       .operation("EnableObject", &AudioManager::EnableObject);
+  registry.Record<HeldProp>("HeldProp")
+      .field("Parameter", &HeldProp::Parameter)
+      .field("Prop", &HeldProp::Prop)
+      .field("Stowed", &HeldProp::Stowed);
+  registry.Component<HeldProps>("HeldProps")
+      .field("Actor", &HeldProps::Actor)
+      .field("Props", &HeldProps::Props);
   registry.Component<ButtonClickSound>("ButtonClickSound")
       .field("audioManager", &ButtonClickSound::audioManager)
       .state("buttons", &ButtonClickSound::buttons);

@@ -313,13 +313,16 @@ the ground.""")
             p.prop("Classroom", "Desk %d" % (r * 4 + c + 1), "school_desk", [cx - 4.5 + c * 3, 0, 22.8 + r * 2.2])
     spin_blades(p.prop("Classroom", "Fan", "ceiling_fan", [cx, WALL_H, 26], collider=False))
     p.marker("Classroom", "Front", [cx, 0, 28.4], yaw=180)
-    # Computer lab: computers on desks along the walls.
+    # Computer lab: computers on grown-up tables along the walls, each facing its chair, the
+    # keyboard near the table's front edge, where the hands of someone typing in the chair come.
     lx = x0 + 20
     for i in range(6):
         x, z = lx - 4 + (i % 3) * 4, 24 + (i // 3) * 5
-        p.prop("Computer Lab", "Desk %d" % (i + 1), "school_desk", [x, 0, z])
-        p.prop("Computer Lab", "Computer %d" % (i + 1), "computer", [x, 0.7, z + 0.05], collider=False)
-        p.marker("Computer Lab", "Seat %d" % (i + 1), [x, 0, z - 0.8], yaw=0)
+        p.prop("Computer Lab", "Desk %d" % (i + 1), "table", [x, 0, z])
+        p.prop("Computer Lab", "Computer %d" % (i + 1), "computer", [x, 0.75, z - 0.12], yaw=180,
+               collider=False)
+        p.prop("Computer Lab", "Chair %d" % (i + 1), "chair", [x, 0, z - 0.84], collider=False)
+        p.marker("Computer Lab", "Seat %d" % (i + 1), [x, 0, z - 0.84], yaw=0)
     # Cafeteria: the counter and tables.
     fx = x0 + 33
     p.prop("Cafeteria", "Counter", "shop_counter", [fx, 0, 30.5], yaw=180)

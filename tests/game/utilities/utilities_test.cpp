@@ -4,9 +4,11 @@
 
 #include "game/utilities/audio_manager.h"
 #include "game/utilities/fps_gameplay.h"
+#include "game/utilities/held_props.h"
 #include "game/utilities/scene_tools.h"
 #include "game/utilities/spinners.h"
 #include "game/utilities/trail.h"
+#include "platform/animation/animation.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui.h"
 #include "tests/game/game_types.h"
@@ -223,6 +225,93 @@ TEST(ButtonClickSound, EveryButtonOfTheSceneClicks) {
   row.onClick.Invoke();
   EXPECT_EQ(own, 1);
   EXPECT_TRUE(source.isPlaying());
+}
+
+// A character with a toothbrush for brushing, which rests in the cup otherwise, and one spoon
+// shared by two meals.
+const char* kHands = R"(objects:
+  - name: Teacher
+    components: [{type: Animator}]
+    children:
+      - name: Hand
+        components:
+          - type: HeldProps
+            Actor: {ref: Teacher}
+            Props:
+              - {Parameter: Brushing, Prop: {ref: Teacher/Hand/Toothbrush}, Stowed: {ref: Cup}}
+              - {Parameter: Eating, Prop: {ref: Teacher/Hand/Spoon}}
+              - {Parameter: Dining, Prop: {ref: Teacher/Hand/Spoon}}
+        children:
+          - {name: Toothbrush, active: false}
+          - {name: Spoon}
+  - name: Cup
+)";
+
+std::shared_ptr<AnimatorController> HandController() {
+  return AnimatorController::FromYaml(
+      "parameters: {Brushing: bool, Eating: bool, Dining: bool}\nstates: [{name: Stand}]\n",
+      "animators/hands.yaml");
+}
+
+// Each prop is on exactly while a bool naming it is, whatever order the bools change in; a
+// prop left on in the scene file starts off.
+TEST(HeldProps, APropIsOnExactlyWhileABoolNamingItIs) {
+  struct Step {
+    const char* set;  // "Name=1" or "Name=0", "" for none
+    bool toothbrush, spoon;
+  };
+  const Step steps[] = {
+      {"", false, false},          {"Brushing=1", true, false}, {"Eating=1", true, true},
+      {"Brushing=0", false, true}, {"Dining=1", false, true},   {"Eating=0", false, true},
+      {"Dining=0", false, false},
+  };
+  auto w = World(kHands);
+  Animator& animator = w->Get<Animator>("Teacher");
+  animator.SetController(HandController());
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.set);
+    const std::string set = s.set;
+    if (!set.empty()) animator.SetBool(set.substr(0, set.size() - 2), set.back() == '1');
+    w->Step();
+    EXPECT_EQ(w->Get("Teacher/Hand/Toothbrush").activeSelf(), s.toothbrush);
+    EXPECT_EQ(w->Get("Teacher/Hand/Spoon").activeSelf(), s.spoon);
+  }
+  EXPECT_TRUE(w->log().Errors().empty());
+}
+
+// The resting toothbrush leaves the cup as it comes into her hand and is back after; switched
+// off by something else meanwhile (a chapter tidying up), it is left so.
+TEST(HeldProps, TheRestingPropIsAwayOnlyWhileItIsHeld) {
+  auto w = World(kHands);
+  Animator& animator = w->Get<Animator>("Teacher");
+  animator.SetController(HandController());
+  w->Step();
+  EXPECT_TRUE(w->Get("Cup").activeSelf());
+  animator.SetBool("Brushing", true);
+  w->Step();
+  EXPECT_FALSE(w->Get("Cup").activeSelf());
+  animator.SetBool("Brushing", false);
+  w->Step();
+  EXPECT_TRUE(w->Get("Cup").activeSelf());
+  w->Get("Cup").SetActive(false);
+  w->Step(3);
+  EXPECT_FALSE(w->Get("Cup").activeSelf());
+}
+
+// A parameter the animator lacks is a content mistake: said once, and its prop stays put away
+// rather than showing for good.
+TEST(HeldProps, AParameterTheAnimatorLacksIsAnErrorAndItsPropStaysOff) {
+  auto w = World(kHands);
+  w->Get<Animator>("Teacher").SetController(AnimatorController::FromYaml(
+      "parameters: {Brushing: bool}\nstates: [{name: Stand}]\n", "animators/brush.yaml"));
+  w->Get<Animator>("Teacher").SetBool("Brushing", true);
+  w->Step(3);
+  EXPECT_TRUE(w->Get("Teacher/Hand/Toothbrush").activeSelf());
+  EXPECT_FALSE(w->Get("Teacher/Hand/Spoon").activeSelf());
+  EXPECT_TRUE(
+      w->log().Contains("Teacher/Hand: HeldProps' animator 'Teacher' has no parameter 'Eating'"));
+  EXPECT_TRUE(
+      w->log().Contains("Teacher/Hand: HeldProps' animator 'Teacher' has no parameter 'Dining'"));
 }
 
 }  // namespace
