@@ -73,8 +73,11 @@ class Place:
         return self.add(group, {"name": name, "position": centre, "rotation": rotation,
                                 "scale": size, "components": comps})
 
+    # Ground casts no shadow: nothing lies under it, and the centimetre steps between a road, its
+    # lane and the verge would only draw the shadow map's jagged edges along them.
     def plane(self, group, name, centre, size, material):
-        comps = [{"type": "MeshRenderer", "mesh": "Box", "sharedMaterials": ["materials/%s.yaml" % material]},
+        comps = [{"type": "MeshRenderer", "mesh": "Box", "sharedMaterials": ["materials/%s.yaml" % material],
+                  "shadowCastingMode": "Off"},
                  {"type": "BoxCollider"}]
         # Floors are thin boxes whose top is at the given height.
         c = [centre[0], centre[1] - 0.05, centre[2]]
